@@ -1,0 +1,64 @@
+// Failure reports on standard error and the exit statuses of the process. None of these returns.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "fixedtext/statement.hpp"
+
+namespace fixedtext {
+
+enum failure_code : std::int32_t {
+    end_of_record_failure = -2,
+    os_failure = 5000,
+    bad_option_failure = 5002,
+    already_open_failure = 5004,
+    format_failure_code = 5006,
+    action_failure = 5007,
+};
+
+enum exit_status : int {
+    exit_success = 0,
+    exit_os_failure = 1,
+    exit_runtime_failure = 2,
+    exit_internal_failure = 3,
+    exit_recursive_failure = 4,
+};
+
+// A failing statement: locus line (when the statement has a source label), then
+// "Tabrix runtime error: <message>", exit status 2. has_message false: the code's standard text
+// (for os_failure, the system's description of errno).
+[[noreturn]] void fail_statement(const statement& s, std::int32_t code, std::string_view message,
+                                 bool has_message = true);
+[[noreturn]] void fail_statement(const statement& s, std::int32_t code);
+// As above, with the system's description of error_number as the message.
+[[noreturn]] void fail_statement_errno(const statement& s, int error_number);
+
+// Storage that could not be obtained: "Operating system error: ..." and the message; status 1.
+[[noreturn]] void fail_os(std::string_view message);
+
+// A run-time failure without a statement: printf-style message; status 2.
+[[noreturn]] void fail_runtime(const char* message_format, ...);
+
+// A state the library never produces: "Internal Error: <message>"; status 3.
+[[noreturn]] void fail_internal(const statement& s, std::string_view message);
+
+// Ends the process with status; close_all_channels runs on the way out.
+[[noreturn]] void exit_process(int status);
+
+// The standard text of a failure code ("Unknown error code" for any other).
+std::string_view failure_code_text(std::int32_t code);
+
+namespace testing {
+// Seam for tests and fuzzers only: when a hook is set, every exit of the library calls it instead
+// of ending the process. The hook must not return (it may throw); if it does, the process ends.
+using exit_hook = void (*)(int status);
+void set_exit_hook(exit_hook hook);
+// When set, report pieces go to the sink instead of standard error.
+using report_sink = void (*)(std::string_view piece);
+void set_report_sink(report_sink sink);
+// Clears the recursion mark so that the next failure reports again.
+void reset_recursion_guard();
+}  // namespace testing
+
+}  // namespace fixedtext

@@ -1,0 +1,22 @@
+// The statement record that every statement carries for the duration of one call.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace fixedtext {
+
+// Unit number of a statement that targets a text buffer; failure reports then show no unit.
+inline constexpr std::int32_t internal_unit = -1;
+
+struct statement {
+    std::int32_t unit = internal_unit;
+    // Where the statement stands in the program's own source; shown only in failure reports.
+    // An empty source label means no locus line is printed.
+    std::string_view source_label = {};
+    std::int32_t line = 0;
+    // st_open only: the file name as the program gives it (trailing blanks are dropped).
+    std::string_view file_name = {};
+};
+
+}  // namespace fixedtext

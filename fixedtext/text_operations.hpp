@@ -1,0 +1,19 @@
+// The operations on texts with which programs build their lines. Blank is code 32 only.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace fixedtext {
+
+// Drops trailing blanks only; leading blanks stay.
+std::string trim_text(std::string_view text);
+
+// The texts one after another, nothing inserted or removed.
+std::string join_text(std::initializer_list<std::string_view> texts);
+
+// As if the shorter text were extended with blanks; bytes compared unsigned. <0, 0 or >0.
+int compare_text(std::string_view a, std::string_view b);
+
+}  // namespace fixedtext

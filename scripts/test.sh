@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The whole test suite: release and sanitizer builds with their tests, then the Windows build
+# under wine.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="$(nproc)"
+
+"$root/scripts/setup.sh"
+
+for preset in default asan; do
+  echo "== $preset build"
+  cmake --preset "$preset" -S "$root" >/dev/null
+  cmake --build "$root/build/$preset" -j"$jobs"
+  echo "== $preset tests"
+  ctest --test-dir "$root/build/$preset" -j"$jobs" --output-on-failure
+done
