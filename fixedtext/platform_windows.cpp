@@ -1,0 +1,162 @@
+// The operating-system calls of the library on Windows, through the C runtime's low-level I/O.
+#include "fixedtext/platform.hpp"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace fixedtext::platform {
+
+namespace {
+
+// The low-level calls count bytes in an int.
+unsigned int clamp_count(std::size_t size) {
+    return size > static_cast<std::size_t>(INT_MAX) ? static_cast<unsigned int>(INT_MAX)
+                                                     : static_cast<unsigned int>(size);
+}
+
+int access_flags(open_access access) {
+    switch (access) {
+        case open_access::read_write: return _O_RDWR;
+        case open_access::read_only: return _O_RDONLY;
+        case open_access::write_only: return _O_WRONLY;
+    }
+    return _O_RDWR;
+}
+
+}  // namespace
+
+int open_file(const char* name, open_access access, int* error) {
+    // _O_BINARY: the library writes CR LF itself, so the runtime must not add another CR.
+    const int fd = _open(name, access_flags(access) | _O_BINARY | _O_CREAT, _S_IREAD | _S_IWRITE);
+    if (fd < 0) *error = errno;
+    return fd;
+}
+
+long read_some(int fd, void* data, std::size_t size, int* error) {
+    const int got = _read(fd, data, clamp_count(size));
+    if (got < 0) *error = errno;
+    return got;
+}
+
+long write_some(int fd, const void* data, std::size_t size, int* error) {
+    const int put = _write(fd, data, clamp_count(size));
+    if (put < 0) *error = errno;
+    return put;
+}
+
+file_offset seek(int fd, file_offset offset, int whence, int* error) {
+    const __int64 position = _lseeki64(fd, offset, whence);
+    if (position < 0) *error = errno;
+    return position;
+}
+
+int set_length(int fd, file_offset length, int* error) {
+    const errno_t result = _chsize_s(fd, length);
+    if (result != 0) {
+        *error = result;
+        return -1;
+    }
+    return 0;
+}
+
+int close_descriptor(int fd, int* error) {
+    const int result = _close(fd);
+    if (result != 0) *error = errno;
+    return result;
+}
+
+int duplicate_at_least(int fd, int min_fd, int* error) {
+    // No call takes a lower bound here: keep the low duplicates open until one lands high enough.
+    constexpr int most_held = 64;
+    int held[most_held];
+    int held_count = 0;
+    int duplicate = _dup(fd);
+    while (duplicate >= 0 && duplicate < min_fd && held_count < most_held) {
+        held[held_count++] = duplicate;
+        duplicate = _dup(fd);
+    }
+    int failure = duplicate < 0 ? errno : 0;
+    if (duplicate >= 0 && duplicate < min_fd) {
+        _close(duplicate);
+        duplicate = -1;
+        failure = EMFILE;
+    }
+    for (int i = 0; i < held_count; ++i) _close(held[i]);
+    if (duplicate < 0) *error = failure;
+    return duplicate;
+}
+
+bool is_terminal(int fd) { return _isatty(fd) != 0; }
+
+file_status status_of(int fd) {
+    file_status status;
+    struct _stati64 info;
+    if (_fstati64(fd, &info) != 0) return status;
+    status.known = true;
+    status.regular = (info.st_mode & _S_IFMT) == _S_IFREG;
+    status.size = info.st_size;
+    // The runtime's st_ino is always 0; the volume serial and the file index name the file.
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    BY_HANDLE_FILE_INFORMATION by_handle;
+    if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &by_handle)) {
+        status.volume = by_handle.dwVolumeSerialNumber;
+        status.index = (static_cast<std::uint64_t>(by_handle.nFileIndexHigh) << 32) |
+                       by_handle.nFileIndexLow;
+    }
+    return status;
+}
+
+std::string error_text(int error_number) {
+    // The runtime keeps this text per thread.
+    const char* text = std::strerror(error_number);
+    return text != nullptr ? std::string(text) : std::string("Unknown error");
+}
+
+bool is_interrupted(int error_number) { return error_number == EINTR; }
+bool is_access_denied(int error_number) { return error_number == EACCES; }
+bool is_read_only_file_system(int error_number) { return error_number == EROFS; }
+bool is_not_found(int error_number) { return error_number == ENOENT; }
+// The runtime reports a directory as EACCES; only a genuine EISDIR counts here.
+bool is_directory_error(int error_number) { return error_number == EISDIR; }
+
+void prepare_standard_streams() {
+    _setmode(1, _O_BINARY);
+    _setmode(2, _O_BINARY);
+}
+
+bool current_directory(std::string& path) {
+    std::string room(MAX_PATH + 1, '\0');
+    for (;;) {
+        if (_getcwd(room.data(), static_cast<int>(room.size())) != nullptr) {
+            path.assign(room.c_str());
+            return true;
+        }
+        if (errno != ERANGE || room.size() > static_cast<std::size_t>(INT_MAX / 2)) return false;
+        room.assign(room.size() * 2, '\0');
+    }
+}
+
+bool current_directory_fixed(char* room, std::size_t room_size) {
+    if (room_size == 0) return false;
+    return _getcwd(room, static_cast<int>(clamp_count(room_size))) != nullptr;
+}
+
+int run_command(const char* command) { return std::system(command); }
+
+}  // namespace fixedtext::platform
