@@ -13,5 +13,6 @@ cd "$out"
 rm -f 30_*.png
 "$root/build/default/bin/wave_frames" > wave_frames.log
 "$root/build/default/bin/curve_samples"
+"$root/scripts/pictures.sh" "$out"
 echo "run: output in $out"
 ls "$out"
