@@ -1,0 +1,109 @@
+// The walk of one statement over the flat tree: repeat counts, group passes and reversion.
+#include "fixedtext/format_control.hpp"
+
+namespace fixedtext {
+
+void format_control::group_stack::push(open_group g) {
+    if (size_ < inline_depth) {
+        inline_[size_] = g;
+    } else {
+        deeper_.push_back(g);
+    }
+    ++size_;
+}
+
+void format_control::group_stack::pop() {
+    --size_;
+    if (size_ >= inline_depth) deeper_.pop_back();
+}
+
+format_control::open_group& format_control::group_stack::top() {
+    return size_ <= inline_depth ? inline_[size_ - 1] : deeper_.back();
+}
+
+format_control::format_control(const parsed_format& format) : nodes_(format.nodes) {
+    open_.push({0, 1});
+}
+
+bool format_control::holds_data_descriptor(std::uint32_t group) const {
+    for (std::uint32_t i = group + 1; i < nodes_[group].end; ++i) {
+        if (nodes_[i].kind != descriptor_kind::group) return true;
+    }
+    return false;
+}
+
+control_step format_control::serve(std::uint32_t node, bool reverted) {
+    current_ = node;
+    served_ = 1;
+    used_since_reversion_ = true;
+    return {reverted ? control_outcome::descriptor_after_reversion : control_outcome::descriptor,
+            &nodes_[node], {}};
+}
+
+control_step format_control::next_item() {
+    ++item_number_;
+    if (current_ != 0 && served_ < nodes_[current_].repeat) {
+        ++served_;
+        return {control_outcome::descriptor, &nodes_[current_], {}};
+    }
+    current_ = 0;
+
+    bool reverted = false;
+    for (;;) {
+        open_group& group = open_.top();
+        const format_node& group_node = nodes_[group.node];
+
+        if (next_node_ < group_node.end) {
+            const std::uint32_t index = next_node_;
+            const format_node& node = nodes_[index];
+            if (node.kind != descriptor_kind::group) {
+                next_node_ = index + 1;
+                return serve(index, reverted);
+            }
+            // A group without data descriptors would turn its passes without serving anything.
+            if (!holds_data_descriptor(index)) {
+                next_node_ = node.end;
+            } else {
+                open_.push({index, 1});
+                next_node_ = index + 1;
+            }
+            continue;
+        }
+
+        if (open_.size() > 1) {
+            if (group.passes < group_node.repeat) {
+                ++group.passes;
+                next_node_ = group.node + 1;
+            } else {
+                next_node_ = group_node.end;
+                open_.pop();
+            }
+            continue;
+        }
+
+        // The final ")" of the list: reversion, which must have something to resume with.
+        if (!used_since_reversion_) {
+            return {control_outcome::insufficient_descriptors, nullptr,
+                    {"Insufficient data descriptors in format after reversion",
+                     nodes_[0].source_position - 1}};
+        }
+        std::uint32_t last_group = 0;
+        for (std::uint32_t i = 1; i < nodes_[0].end; i = nodes_[i].end) {
+            if (nodes_[i].kind == descriptor_kind::group) last_group = i;
+        }
+        if (last_group == 0) {
+            next_node_ = 1;
+        } else {
+            if (!holds_data_descriptor(last_group)) {
+                return {control_outcome::exhausted_descriptors, nullptr,
+                        {"Exhausted data descriptors in format", nodes_[last_group].source_position - 1}};
+            }
+            open_.push({last_group, 1});
+            next_node_ = last_group + 1;
+        }
+        used_since_reversion_ = false;
+        reverted = true;
+    }
+}
+
+}  // namespace fixedtext

@@ -1,0 +1,134 @@
+// format_record: items matched to descriptors and edited straight into their record.
+#include "fixedtext/record.hpp"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "fixedtext/channel.hpp"
+#include "fixedtext/failure.hpp"
+#include "fixedtext/field_editing.hpp"
+#include "fixedtext/format_cache.hpp"
+#include "fixedtext/format_control.hpp"
+#include "fixedtext/format_notation.hpp"
+
+namespace fixedtext {
+
+namespace {
+
+const char* item_type_name(item_kind kind) {
+    switch (kind) {
+        case item_kind::integer: return "INTEGER";
+        case item_kind::real: return "REAL";
+        case item_kind::text: return "CHARACTER";
+    }
+    return "UNKNOWN";
+}
+
+item_kind kind_needed(descriptor_kind kind) {
+    switch (kind) {
+        case descriptor_kind::integer: return item_kind::integer;
+        case descriptor_kind::fixed: return item_kind::real;
+        default: return item_kind::text;
+    }
+}
+
+[[noreturn]] void fail_format(const statement& s, std::string_view record_format, const format_failure& failure) {
+    fail_statement(s, format_failure_code, format_failure_text(record_format, failure));
+}
+
+[[noreturn]] void fail_mismatch(const statement& s, std::string_view record_format, const format_node& node,
+                                const item& value, std::int32_t item_number) {
+    format_failure failure;
+    failure.message = "Expected ";
+    failure.message += item_type_name(kind_needed(node.kind));
+    failure.message += " for item ";
+    failure.message += std::to_string(item_number);
+    failure.message += " in formatted transfer, got ";
+    failure.message += item_type_name(value.kind);
+    failure.caret = node.source_position - 1;
+    fail_format(s, record_format, failure);
+}
+
+// The descriptor for the next item, after its kind has been checked; control failures end the
+// statement here.
+control_step next_step(const statement& s, std::string_view record_format, format_control& control,
+                  const item& value) {
+    control_step step = control.next_item();
+    if (step.outcome == control_outcome::insufficient_descriptors ||
+        step.outcome == control_outcome::exhausted_descriptors) {
+        fail_format(s, record_format, step.failure);
+    }
+    if (kind_needed(step.node->kind) != value.kind) {
+        fail_mismatch(s, record_format, *step.node, value, control.item_number());
+    }
+    return step;
+}
+
+std::size_t field_width(const format_node& node, const item& value) {
+    if (node.kind == descriptor_kind::text) return text_field_width(value.as_text(), node.width);
+    return static_cast<std::size_t>(node.width);
+}
+
+void edit_field(char* out, const format_node& node, const item& value) {
+    switch (node.kind) {
+        case descriptor_kind::text: edit_text(out, value.as_text(), node.width); break;
+        case descriptor_kind::integer: edit_integer(out, value.integer, node.width, node.digits); break;
+        case descriptor_kind::fixed: edit_fixed(out, value.real, node.width, node.digits); break;
+        case descriptor_kind::group: break;
+    }
+}
+
+}  // namespace
+
+void format_record(const statement& s, std::string_view record_format, std::initializer_list<item> items) {
+    st_write(s);
+    const parse_outcome* parsed = nullptr;
+    try {
+        parsed = &st_format_cache(s).lookup(record_format);
+    } catch (const std::bad_alloc&) {
+        fail_os("Memory allocation failed");
+    } catch (const std::length_error&) {
+        fail_os("Memory allocation failed");
+    }
+    if (!parsed->ok) fail_format(s, record_format, parsed->failure);
+
+    format_control control(parsed->format);
+    for (const item& value : items) {
+        const control_step step = next_step(s, record_format, control, value);
+        if (step.outcome == control_outcome::descriptor_after_reversion) st_next_record(s);
+        const std::size_t width = field_width(*step.node, value);
+        if (width == 0) continue;
+        edit_field(write_block(s, width), *step.node, value);
+    }
+    st_write_done(s);
+}
+
+void format_record(std::span<char> buffer, const statement& s, std::string_view record_format,
+                   std::initializer_list<item> items) {
+    parse_outcome parsed;
+    try {
+        parsed = parse_record_format(record_format);
+    } catch (const std::bad_alloc&) {
+        fail_os("Memory allocation failed");
+    } catch (const std::length_error&) {
+        fail_os("Memory allocation failed");
+    }
+    if (!parsed.ok) fail_format(s, record_format, parsed.failure);
+
+    format_control control(parsed.format);
+    std::size_t placed = 0;
+    for (const item& value : items) {
+        const control_step step = next_step(s, record_format, control, value);
+        // The buffer holds a single record, so there is no next one for a reversion to begin.
+        if (step.outcome == control_outcome::descriptor_after_reversion) fail_statement(s, end_of_record_failure);
+        const std::size_t width = field_width(*step.node, value);
+        if (width > buffer.size() - placed) fail_statement(s, end_of_record_failure);
+        edit_field(buffer.data() + placed, *step.node, value);
+        placed += width;
+    }
+    if (placed < buffer.size()) std::memset(buffer.data() + placed, ' ', buffer.size() - placed);
+}
+
+}  // namespace fixedtext
