@@ -41,7 +41,7 @@ set(CPACK_PACKAGE_VENDOR "fixedtext developers")
 set(CPACK_PACKAGE_CONTACT "fixedtext developers <fixedtext@example.org>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "Travelling-wave frames and curve sample tables in fixed-column text, with the fixedtext library")
+  "Fixed-column tables of a travelling wave and two curves, with fixedtext")
 set(CPACK_PACKAGE_DESCRIPTION
   "wave_frames writes the 50 frames of a travelling sine wave and has gnuplot render them as PNG \
 images; curve_samples writes a reference curve table and a randomly scaled copy of it. Both print \
