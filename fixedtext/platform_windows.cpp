@@ -43,7 +43,9 @@ int access_flags(open_access access) {
 
 int open_file(const char* name, open_access access, int* error) {
     // _O_BINARY: the library writes CR LF itself, so the runtime must not add another CR.
-    const int fd = _open(name, access_flags(access) | _O_BINARY | _O_CREAT, _S_IREAD | _S_IWRITE);
+    // _O_NOINHERIT: the shell commands the programs run must not inherit the files.
+    const int flags = access_flags(access) | _O_BINARY | _O_CREAT | _O_NOINHERIT;
+    const int fd = _open(name, flags, _S_IREAD | _S_IWRITE);
     if (fd < 0) *error = errno;
     return fd;
 }
@@ -98,7 +100,13 @@ int duplicate_at_least(int fd, int min_fd, int* error) {
         failure = EMFILE;
     }
     for (int i = 0; i < held_count; ++i) _close(held[i]);
-    if (duplicate < 0) *error = failure;
+    if (duplicate < 0) {
+        *error = failure;
+        return -1;
+    }
+    // _dup makes an inheritable handle; keep it out of the shell as open_file does.
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(duplicate));
+    if (handle != INVALID_HANDLE_VALUE) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
     return duplicate;
 }
 

@@ -14,3 +14,4 @@ for preset in default asan; do
   echo "== $preset tests"
   ctest --test-dir "$root/build/$preset" -j"$jobs" --output-on-failure
 done
+"$root/scripts/test_windows.sh"
