@@ -1,0 +1,184 @@
+// Streams over descriptors: unbuffered for a terminal, an 8192-byte buffer otherwise.
+#include "fixedtext/stream.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace fixedtext {
+
+const descriptor_calls platform_calls = {
+    platform::read_some, platform::write_some, platform::seek, platform::set_length,
+    platform::close_descriptor,
+};
+
+namespace {
+
+using platform::file_offset;
+
+void note_written(stream& s, std::size_t count) {
+    s.position += static_cast<file_offset>(count);
+    if (s.seekable() && s.position > s.length) s.length = s.position;
+}
+
+int write_fully(stream& s, const void* data, std::size_t size, int* error) {
+    const char* next = static_cast<const char*>(data);
+    while (size > 0) {
+        const long put = s.calls->write_some(s.fd, next, size, error);
+        if (put < 0) {
+            if (platform::is_interrupted(*error)) continue;
+            return -1;
+        }
+        if (put == 0) {
+            // A descriptor that takes nothing would keep the loop here for ever.
+            *error = EIO;
+            return -1;
+        }
+        note_written(s, static_cast<std::size_t>(put));
+        next += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+long read_once(stream& s, void* data, std::size_t size, int* error) {
+    for (;;) {
+        const long got = s.calls->read_some(s.fd, data, size, error);
+        if (got < 0 && platform::is_interrupted(*error)) continue;
+        if (got > 0) s.position += got;
+        return got;
+    }
+}
+
+file_offset seek_descriptor(stream& s, file_offset offset, int whence, int* error) {
+    const file_offset position = s.calls->seek(s.fd, offset, whence, error);
+    if (position >= 0) s.position = position;
+    return position;
+}
+
+int set_length_of(stream& s, file_offset length, int* error) {
+    if (s.calls->set_length(s.fd, length, error) != 0) return -1;
+    if (s.seekable()) s.length = length;
+    return 0;
+}
+
+int release_descriptor(stream& s, int* error) {
+    const int fd = s.fd;
+    s.fd = -1;
+    if (fd <= 2) return 0;  // the standard descriptors outlive their channels
+    return s.calls->close_descriptor(fd, error);
+}
+
+// Unbuffered: every write goes to the descriptor at once.
+
+long unbuffered_read(stream& s, void* data, std::size_t size, int* error) {
+    return read_once(s, data, size, error);
+}
+int unbuffered_write(stream& s, const void* data, std::size_t size, int* error) {
+    return write_fully(s, data, size, error);
+}
+file_offset unbuffered_seek(stream& s, file_offset offset, int whence, int* error) {
+    return seek_descriptor(s, offset, whence, error);
+}
+file_offset unbuffered_tell(const stream& s) { return s.position; }
+int unbuffered_truncate(stream& s, file_offset length, int* error) {
+    return set_length_of(s, length, error);
+}
+int unbuffered_flush(stream&, int*) { return 0; }
+int unbuffered_close(stream& s, int* error) { return release_descriptor(s, error); }
+
+// Buffered: bytes wait in the buffer until it cannot take the next write or is written out.
+
+int buffered_flush(stream& s, int* error) {
+    if (s.pending == 0) return 0;
+    const std::size_t count = s.pending;
+    // Bytes that could not be written are dropped: the failure is reported, never retried.
+    s.pending = 0;
+    return write_fully(s, s.buffer.get(), count, error);
+}
+
+int buffered_write(stream& s, const void* data, std::size_t size, int* error) {
+    if (s.pending > 0 && size > stream_buffer_size - s.pending) {
+        if (buffered_flush(s, error) != 0) return -1;
+    }
+    if (s.pending == 0 && size > direct_write_size) return write_fully(s, data, size, error);
+    std::memcpy(s.buffer.get() + s.pending, data, size);
+    s.pending += size;
+    return 0;
+}
+
+long buffered_read(stream& s, void* data, std::size_t size, int* error) {
+    if (buffered_flush(s, error) != 0) return -1;
+    return read_once(s, data, size, error);
+}
+file_offset buffered_seek(stream& s, file_offset offset, int whence, int* error) {
+    if (buffered_flush(s, error) != 0) return -1;
+    return seek_descriptor(s, offset, whence, error);
+}
+file_offset buffered_tell(const stream& s) {
+    return s.position + static_cast<file_offset>(s.pending);
+}
+int buffered_truncate(stream& s, file_offset length, int* error) {
+    if (buffered_flush(s, error) != 0) return -1;
+    return set_length_of(s, length, error);
+}
+int buffered_close(stream& s, int* error) {
+    int flush_error = 0;
+    const int flushed = buffered_flush(s, &flush_error);
+    // The descriptor is released even when the buffer could not be written out.
+    const int released = release_descriptor(s, error);
+    if (flushed != 0) {
+        *error = flush_error;
+        return -1;
+    }
+    return released;
+}
+
+}  // namespace
+
+const stream_operations unbuffered_operations = {
+    unbuffered_read,     unbuffered_write, unbuffered_seek,  unbuffered_tell,
+    unbuffered_truncate, unbuffered_flush, unbuffered_close,
+};
+
+const stream_operations buffered_operations = {
+    buffered_read,     buffered_write, buffered_seek,  buffered_tell,
+    buffered_truncate, buffered_flush, buffered_close,
+};
+
+stream_shape shape_of_descriptor(int fd) {
+    stream_shape shape;
+    shape.buffered = !platform::is_terminal(fd);
+    const platform::file_status status = platform::status_of(fd);
+    shape.special = !(status.known && status.regular);
+    if (!shape.special) {
+        shape.length = status.size;
+        int error = 0;
+        const file_offset position = platform::seek(fd, 0, SEEK_CUR, &error);
+        shape.position = position >= 0 ? position : 0;
+    }
+    return shape;
+}
+
+std::unique_ptr<stream> make_stream(int fd, stream_action action, const stream_shape& shape,
+                                    const descriptor_calls& calls) {
+    std::unique_ptr<stream> made(new (std::nothrow) stream);
+    if (!made) return nullptr;
+    made->calls = &calls;
+    made->fd = fd;
+    made->action = action;
+    made->length = shape.length;
+    made->special = shape.special;
+    made->position = shape.position;
+    if (shape.buffered) {
+        made->buffer.reset(new (std::nothrow) char[stream_buffer_size]);
+        if (!made->buffer) return nullptr;
+        made->operations = &buffered_operations;
+    } else {
+        made->operations = &unbuffered_operations;
+    }
+    return made;
+}
+
+}  // namespace fixedtext

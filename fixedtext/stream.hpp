@@ -1,0 +1,88 @@
+// The byte stream under a channel: a descriptor, its buffering, and what is known of its file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "fixedtext/platform.hpp"
+
+namespace fixedtext {
+
+enum class stream_action : std::uint8_t { read, write, read_write };
+
+// The descriptor-level calls a stream makes: the platform layer, unless a test stands in.
+struct descriptor_calls {
+    long (*read_some)(int fd, void* data, std::size_t size, int* error);
+    long (*write_some)(int fd, const void* data, std::size_t size, int* error);
+    platform::file_offset (*seek)(int fd, platform::file_offset offset, int whence, int* error);
+    int (*set_length)(int fd, platform::file_offset length, int* error);
+    int (*close_descriptor)(int fd, int* error);
+};
+extern const descriptor_calls platform_calls;
+
+struct stream;
+
+// Every call that can fail returns -1 (read: a negative count) and sets *error to an errno value.
+struct stream_operations {
+    long (*read)(stream& s, void* data, std::size_t size, int* error);
+    // Writes all size bytes (continuing partial writes, repeating interrupted ones) or fails.
+    int (*write)(stream& s, const void* data, std::size_t size, int* error);
+    platform::file_offset (*seek)(stream& s, platform::file_offset offset, int whence, int* error);
+    platform::file_offset (*tell)(const stream& s);
+    int (*truncate)(stream& s, platform::file_offset length, int* error);
+    int (*flush)(stream& s, int* error);
+    // Writes out the buffer, then releases the descriptor unless it is 0, 1 or 2.
+    int (*close)(stream& s, int* error);
+};
+extern const stream_operations unbuffered_operations;
+extern const stream_operations buffered_operations;
+
+inline constexpr std::size_t stream_buffer_size = 8192;
+// A write larger than this into an empty buffer goes straight to the descriptor.
+inline constexpr std::size_t direct_write_size = 4096;
+
+// What a stream needs to know of its descriptor when it is made.
+struct stream_shape {
+    bool buffered = true;
+    bool special = false;                 // a console, device or pipe rather than a regular file
+    platform::file_offset length = -1;    // -1: unknown, and the stream counts as not seekable
+    platform::file_offset position = 0;   // the descriptor's offset
+};
+// Asks the platform: buffered unless a terminal; a length only for a regular file.
+stream_shape shape_of_descriptor(int fd);
+
+struct stream {
+    const stream_operations* operations = &buffered_operations;
+    const descriptor_calls* calls = &platform_calls;
+    int fd = -1;
+    stream_action action = stream_action::read_write;
+    platform::file_offset length = -1;
+    bool special = false;
+    platform::file_offset position = 0;   // of the descriptor; bytes in the buffer lie beyond it
+    std::unique_ptr<char[]> buffer;
+    std::size_t pending = 0;               // bytes waiting in the buffer
+
+    bool seekable() const { return length >= 0; }
+
+    long read(void* data, std::size_t size, int* error) {
+        return operations->read(*this, data, size, error);
+    }
+    int write(const void* data, std::size_t size, int* error) {
+        return operations->write(*this, data, size, error);
+    }
+    platform::file_offset seek(platform::file_offset offset, int whence, int* error) {
+        return operations->seek(*this, offset, whence, error);
+    }
+    platform::file_offset tell() const { return operations->tell(*this); }
+    int truncate(platform::file_offset to_length, int* error) {
+        return operations->truncate(*this, to_length, error);
+    }
+    int flush(int* error) { return operations->flush(*this, error); }
+    int close(int* error) { return operations->close(*this, error); }
+};
+
+std::unique_ptr<stream> make_stream(int fd, stream_action action, const stream_shape& shape,
+                                    const descriptor_calls& calls = platform_calls);
+
+}  // namespace fixedtext
