@@ -1,0 +1,302 @@
+// Record-format notation: what parses to what, every parse failure with its caret, the failure text
+// with its excerpt, and the per-channel cache of parsed formats.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fixedtext/format_cache.hpp"
+#include "fixedtext/format_notation.hpp"
+
+namespace fixedtext {
+namespace {
+
+struct shape {
+    descriptor_kind kind;
+    std::int32_t repeat;
+    std::int32_t width;
+    std::int32_t digits;
+    std::uint32_t end;
+
+    bool operator==(const shape&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const shape& s) {
+    return out << "{kind " << static_cast<int>(s.kind) << ", repeat " << s.repeat << ", width " << s.width
+               << ", digits " << s.digits << ", end " << s.end << "}";
+}
+
+std::vector<shape> shapes_of(const parsed_format& format) {
+    std::vector<shape> shapes;
+    for (const format_node& n : format.nodes) shapes.push_back({n.kind, n.repeat, n.width, n.digits, n.end});
+    return shapes;
+}
+
+constexpr auto G = descriptor_kind::group;
+constexpr auto A = descriptor_kind::text;
+constexpr auto I = descriptor_kind::integer;
+constexpr auto F = descriptor_kind::fixed;
+
+struct notation_case {
+    std::string_view text;
+    std::vector<shape> expected;
+};
+
+TEST(RecordFormatNotation, ParsesToTheExpectedFlatTree) {
+    const std::vector<shape> two_f16 = {{G, 1, -1, -1, 2}, {F, 2, 16, 6, 2}};
+    const std::vector<shape> a_i8 = {{G, 1, -1, -1, 3}, {A, 1, -1, -1, 2}, {I, 1, 8, -1, 3}};
+    const std::vector<notation_case> cases = {
+        {"(2F16.6)", two_f16},
+        // Blanks and tabs anywhere, also inside numbers, and lower-case letters change nothing.
+        {"( 2f16.6 )", two_f16},
+        {" \t(\t2 F 1 6 . 6 \t)", two_f16},
+        {"(2F16.6) anything after the list", two_f16},
+        {"(A,I8)", a_i8},
+        {"(AI8)", a_i8},
+        {"(a , i8)", a_i8},
+        {"(I8.8)", {{G, 1, -1, -1, 2}, {I, 1, 8, 8, 2}}},
+        {"(I8.0)", {{G, 1, -1, -1, 2}, {I, 1, 8, 0, 2}}},
+        {"(F12.6)", {{G, 1, -1, -1, 2}, {F, 1, 12, 6, 2}}},
+        {"(3F12.6)", {{G, 1, -1, -1, 2}, {F, 3, 12, 6, 2}}},
+        {"(F1.0,A1,12A)", {{G, 1, -1, -1, 4}, {F, 1, 1, 0, 2}, {A, 1, 1, -1, 3}, {A, 12, -1, -1, 4}}},
+        {"(I2147483647)", {{G, 1, -1, -1, 2}, {I, 1, 2147483647, -1, 2}}},
+        {"()", {{G, 1, -1, -1, 1}}},
+        {"(I3,2(F5.2,A),I1)",
+         {{G, 1, -1, -1, 6}, {I, 1, 3, -1, 2}, {G, 2, -1, -1, 5}, {F, 1, 5, 2, 4}, {A, 1, -1, -1, 5},
+          {I, 1, 1, -1, 6}}},
+        {"(F5.2(I2)3(()))",
+         {{G, 1, -1, -1, 6}, {F, 1, 5, 2, 2}, {G, 1, -1, -1, 4}, {I, 1, 2, -1, 4}, {G, 3, -1, -1, 6},
+          {G, 1, -1, -1, 6}}},
+    };
+    for (const notation_case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        const parse_outcome parsed = parse_record_format(c.text);
+        ASSERT_TRUE(parsed.ok) << parsed.failure.message;
+        EXPECT_EQ(shapes_of(parsed.format), c.expected);
+    }
+}
+
+TEST(RecordFormatNotation, SourcePositionIsJustAfterTheLetterOrParenthesis) {
+    const parse_outcome parsed = parse_record_format(" ( i3 , 2 ( f5.2 ) )");
+    ASSERT_TRUE(parsed.ok);
+    ASSERT_EQ(parsed.format.nodes.size(), 4u);
+    EXPECT_EQ(parsed.format.nodes[0].source_position, 2u);   // after the "(" at index 1
+    EXPECT_EQ(parsed.format.nodes[1].source_position, 4u);   // after the "i" at index 3
+    EXPECT_EQ(parsed.format.nodes[2].source_position, 11u);  // after the "(" at index 10
+    EXPECT_EQ(parsed.format.nodes[3].source_position, 13u);  // after the "f" at index 12
+}
+
+struct failure_case {
+    std::string_view text;
+    std::string_view message;
+    std::size_t caret;
+};
+
+TEST(RecordFormatNotation, EachFailureHasItsMessageAndCaret) {
+    const std::vector<failure_case> cases = {
+        // The first significant character is not "(": the caret stands under it.
+        {"", "Missing initial left parenthesis in format", 0},
+        {"I8)", "Missing initial left parenthesis in format", 0},
+        {"  A)", "Missing initial left parenthesis in format", 2},
+        {"   ", "Missing initial left parenthesis in format", 2},
+        // A width, m or d that is missing: under the character found in its place.
+        {"(I)", "Nonnegative width required in format", 2},
+        {"(F.5)", "Nonnegative width required in format", 2},
+        {"(F8.)", "Nonnegative width required in format", 4},
+        {"(I8.,A)", "Nonnegative width required in format", 4},
+        {"(I-5)", "Nonnegative width required in format", 2},
+        {"(F8)", "Period required in format", 3},
+        {"(F8,I2)", "Period required in format", 3},
+        {"(f 8 i2)", "Period required in format", 5},
+        // Values that break a rule: under the last digit of the number.
+        {"(I3.4)", "Minimum digits exceeds field width", 4},
+        {"(I3 . 1 0)", "Minimum digits exceeds field width", 8},
+        {"(A0)", "Zero width in format descriptor", 2},
+        {"(A00)", "Zero width in format descriptor", 3},
+        {"(I0)", "Zero width in format descriptor", 2},
+        {"(F0.3)", "Zero width in format descriptor", 2},
+        {"(0F5.2)", "Expected P edit descriptor in format", 1},
+        {"(I2,0 0A)", "Expected P edit descriptor in format", 6},
+        {"(0(I2))", "Expected P edit descriptor in format", 1},
+        {"(2147483648I2)", "Value too large in format", 10},
+        {"(I99999999999)", "Value too large in format", 12},
+        {"(F5.3000000000)", "Value too large in format", 13},
+        // A character that starts nothing: under it, named in upper case.
+        {"(X)", "Unexpected element 'X' in format\n", 1},
+        {"(I2,e10.3)", "Unexpected element 'E' in format\n", 4},
+        {"(I2,,I3)", "Unexpected element ',' in format\n", 4},
+        {"(,I3)", "Unexpected element ',' in format\n", 1},
+        {"(I3,)", "Unexpected element ')' in format\n", 4},
+        {"(2)", "Unexpected element ')' in format\n", 2},
+        {"(2,I3)", "Unexpected element ',' in format\n", 2},
+        {"(I2'x')", "Unexpected element ''' in format\n", 3},
+        // The text ends before the final ")": under its last character, blanks included.
+        {"(", "Unexpected end of format string", 0},
+        {"(I2", "Unexpected end of format string", 2},
+        {"(I2,  ", "Unexpected end of format string", 5},
+        {"((I2)", "Unexpected end of format string", 4},
+        {"(A", "Unexpected end of format string", 1},
+        {"(F8", "Unexpected end of format string", 2},
+        {"(F8.", "Unexpected end of format string", 3},
+        {"(I8.", "Unexpected end of format string", 3},
+        {"(0", "Unexpected end of format string", 1},
+    };
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        const parse_outcome parsed = parse_record_format(c.text);
+        ASSERT_FALSE(parsed.ok);
+        EXPECT_EQ(parsed.failure.message, c.message);
+        EXPECT_EQ(parsed.failure.caret, c.caret);
+    }
+}
+
+TEST(FormatFailureText, ShortFormatIsShownWholeWithTheCaretUnderItsCharacter) {
+    EXPECT_EQ(format_failure_text("(F8)", parse_record_format("(F8)").failure),
+              "Period required in format\n"
+              "(F8)\n"
+              "   ^");
+    // The message of an unexpected element ends in its own line feed, which leaves an empty line.
+    EXPECT_EQ(format_failure_text("(2x)", parse_record_format("(2x)").failure),
+              "Unexpected element 'X' in format\n"
+              "\n"
+              "(2x)\n"
+              "  ^");
+    EXPECT_EQ(format_failure_text("", parse_record_format("").failure),
+              "Missing initial left parenthesis in format\n"
+              "\n"
+              "^");
+}
+
+// "(", then blanks, then tail; built by appending (GCC 12 warns falsely on chains of "+").
+std::string opened_with_blanks(std::size_t blanks, std::string_view tail) {
+    std::string text = "(";
+    text.append(blanks, ' ');
+    text += tail;
+    return text;
+}
+
+TEST(FormatFailureText, CaretFromThe61stCharacterOnStandsInColumn40) {
+    const std::string blanks39(39, ' ');
+    // "X" as the 60th character: still shown from the start.
+    {
+        const std::string text = opened_with_blanks(58, "X)");
+        const parse_outcome parsed = parse_record_format(text);
+        ASSERT_EQ(parsed.failure.caret, 59u);
+        EXPECT_EQ(format_failure_text(text, parsed.failure),
+                  "Unexpected element 'X' in format\n\n" + text + "\n" + std::string(59, ' ') + "^");
+    }
+    // "X" as the 61st character: the excerpt begins 39 characters before it.
+    {
+        const std::string text = opened_with_blanks(59, "X)");
+        const parse_outcome parsed = parse_record_format(text);
+        ASSERT_EQ(parsed.failure.caret, 60u);
+        EXPECT_EQ(format_failure_text(text, parsed.failure),
+                  "Unexpected element 'X' in format\n\n" + text.substr(21) + "\n" + blanks39 + "^");
+    }
+    // Far into a long format, the excerpt is cut after 80 characters.
+    {
+        std::string list;
+        for (int i = 0; i < 30; ++i) list += "I1,";
+        const std::string text = "(" + list + "Q" + list + "I1)";  // "Q" at index 91
+        const parse_outcome parsed = parse_record_format(text);
+        ASSERT_EQ(parsed.failure.caret, 91u);
+        EXPECT_EQ(format_failure_text(text, parsed.failure),
+                  "Unexpected element 'Q' in format\n\n" + text.substr(52, 80) + "\n" + blanks39 + "^");
+    }
+    // Before the 61st character, a long format is still cut after 80 characters.
+    {
+        const std::string text = "(X" + std::string(200, 'I') + ")";
+        const parse_outcome parsed = parse_record_format(text);
+        EXPECT_EQ(format_failure_text(text, parsed.failure),
+                  "Unexpected element 'X' in format\n\n" + text.substr(0, 80) + "\n ^");
+    }
+    // A caret near the end of a long format: the excerpt holds what is left.
+    {
+        const std::string text = opened_with_blanks(100, "I2");
+        const parse_outcome parsed = parse_record_format(text);
+        ASSERT_EQ(parsed.failure.caret, 102u);
+        EXPECT_EQ(format_failure_text(text, parsed.failure),
+                  "Unexpected end of format string\n" + text.substr(63) + "\n" + blanks39 + "^");
+    }
+}
+
+// Formats with the same xor of their bytes share a slot; blanks after the list change nothing in
+// the parse but pairs of them keep the slot.
+TEST(FormatCache, SlotIsTheXorOfTheBytes) {
+    EXPECT_EQ(format_cache_slot(""), 0u);
+    EXPECT_EQ(format_cache_slot("(I8)"), ('(' ^ 'I' ^ '8' ^ ')') & 15u);
+    EXPECT_EQ(format_cache_slot("(I8)"), format_cache_slot("(I8)  "));
+    EXPECT_EQ(format_cache_slot("(2F16.6)"), format_cache_slot("(2F16.6)\t\t"));
+}
+
+TEST(FormatCache, IdenticalTextReusesTheStoredTree) {
+    format_cache cache;
+    const parse_outcome& first = cache.lookup("(2F16.6)");
+    ASSERT_TRUE(first.ok);
+    const format_node* nodes = first.format.nodes.data();
+    const parse_outcome& again = cache.lookup(std::string("(2F16.6)"));
+    EXPECT_EQ(&again, &first);
+    // A new parse would have built its tree while the old one still existed, so in new storage.
+    EXPECT_EQ(again.format.nodes.data(), nodes);
+}
+
+TEST(FormatCache, SameSlotWithOtherTextIsParsedAgain) {
+    format_cache cache;
+    const parse_outcome& integer = cache.lookup("(I8)");
+    const format_node* nodes = integer.format.nodes.data();
+    // Same slot, longer text: not reused although the list is the same.
+    const parse_outcome& padded = cache.lookup("(I8)  ");
+    EXPECT_EQ(&padded, &integer);
+    EXPECT_NE(padded.format.nodes.data(), nodes);
+    ASSERT_TRUE(padded.ok);
+    EXPECT_EQ(padded.format.nodes[1].kind, descriptor_kind::integer);
+}
+
+TEST(FormatCache, CollidingFormatReplacesTheSlot) {
+    // An F descriptor whose digits give the slot of "(I8)".
+    std::string other;
+    for (char w = '1'; w <= '9' && other.empty(); ++w) {
+        for (char d = '0'; d <= '9' && other.empty(); ++d) {
+            const std::string candidate = std::string("(F") + w + "." + d + ")";
+            if (format_cache_slot(candidate) == format_cache_slot("(I8)")) other = candidate;
+        }
+    }
+    ASSERT_FALSE(other.empty());
+
+    format_cache cache;
+    const parse_outcome& slot = cache.lookup("(I8)");
+    const parse_outcome& untouched = cache.lookup("(A1)");
+    ASSERT_NE(&untouched, &slot);
+
+    const parse_outcome& replaced = cache.lookup(other);
+    EXPECT_EQ(&replaced, &slot);
+    ASSERT_TRUE(replaced.ok);
+    EXPECT_EQ(replaced.format.nodes[1].kind, descriptor_kind::fixed);
+
+    const parse_outcome& back = cache.lookup("(I8)");
+    EXPECT_EQ(back.format.nodes[1].kind, descriptor_kind::integer);
+    EXPECT_EQ(back.format.nodes[1].width, 8);
+    // The other slot kept its tree all along.
+    EXPECT_EQ(untouched.format.nodes[1].kind, descriptor_kind::text);
+}
+
+TEST(FormatCache, FailedParseIsKeptAndClearForgetsEverything) {
+    format_cache cache;
+    const parse_outcome& bad = cache.lookup("(F8)");
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.failure.message, "Period required in format");
+    EXPECT_EQ(&cache.lookup("(F8)"), &bad);
+
+    const parse_outcome& good = cache.lookup("(I8)");
+    ASSERT_TRUE(good.ok);
+    cache.clear();
+    EXPECT_FALSE(good.ok);
+    EXPECT_TRUE(good.format.nodes.empty());
+    const parse_outcome& after_clear = cache.lookup("(I8)");
+    ASSERT_TRUE(after_clear.ok);
+    EXPECT_EQ(after_clear.format.nodes[1].width, 8);
+}
+
+}  // namespace
+}  // namespace fixedtext
