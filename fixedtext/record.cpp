@@ -51,19 +51,19 @@ item_kind kind_needed(descriptor_kind kind) {
     fail_format(s, record_format, failure);
 }
 
-// The descriptor for the next item, after its kind has been checked; control failures end the
-// statement here.
-control_step next_step(const statement& s, std::string_view record_format, format_control& control,
-                  const item& value) {
+// The descriptor for the next item; control failures end the statement here.
+control_step next_step(const statement& s, std::string_view record_format, format_control& control) {
     control_step step = control.next_item();
     if (step.outcome == control_outcome::insufficient_descriptors ||
         step.outcome == control_outcome::exhausted_descriptors) {
         fail_format(s, record_format, step.failure);
     }
-    if (kind_needed(step.node->kind) != value.kind) {
-        fail_mismatch(s, record_format, *step.node, value, control.item_number());
-    }
     return step;
+}
+
+void check_kind(const statement& s, std::string_view record_format, const format_control& control,
+                const format_node& node, const item& value) {
+    if (kind_needed(node.kind) != value.kind) fail_mismatch(s, record_format, node, value, control.item_number());
 }
 
 std::size_t field_width(const format_node& node, const item& value) {
@@ -96,8 +96,11 @@ void format_record(const statement& s, std::string_view record_format, std::init
 
     format_control control(parsed->format);
     for (const item& value : items) {
-        const control_step step = next_step(s, record_format, control, value);
+        const control_step step = next_step(s, record_format, control);
+        // The reversion has taken place before the item meets its descriptor: the record it ends
+        // is complete even when the item then fails.
         if (step.outcome == control_outcome::descriptor_after_reversion) st_next_record(s);
+        check_kind(s, record_format, control, *step.node, value);
         const std::size_t width = field_width(*step.node, value);
         if (width == 0) continue;
         edit_field(write_block(s, width), *step.node, value);
@@ -120,9 +123,10 @@ void format_record(std::span<char> buffer, const statement& s, std::string_view 
     format_control control(parsed.format);
     std::size_t placed = 0;
     for (const item& value : items) {
-        const control_step step = next_step(s, record_format, control, value);
+        const control_step step = next_step(s, record_format, control);
         // The buffer holds a single record, so there is no next one for a reversion to begin.
         if (step.outcome == control_outcome::descriptor_after_reversion) fail_statement(s, end_of_record_failure);
+        check_kind(s, record_format, control, *step.node, value);
         const std::size_t width = field_width(*step.node, value);
         if (width > buffer.size() - placed) fail_statement(s, end_of_record_failure);
         edit_field(buffer.data() + placed, *step.node, value);

@@ -1,0 +1,383 @@
+// format_record: format control over the tree, text-buffer statements, channel statements into a
+// file, and the reports of statements that fail.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fixedtext/channel.hpp"
+#include "fixedtext/failure.hpp"
+#include "fixedtext/format_control.hpp"
+#include "fixedtext/format_notation.hpp"
+#include "fixedtext/platform.hpp"
+#include "fixedtext/record.hpp"
+
+namespace fixedtext {
+namespace {
+
+// Texts put together by appending (GCC 12 warns falsely on chains of "+" around a std::string).
+std::string cat(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (std::string_view piece : pieces) text += piece;
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Format control alone: which node serves each item ("/" before a node: a reversion came first).
+
+std::string walk(std::string_view text, int items) {
+    const parse_outcome parsed = parse_record_format(text);
+    if (!parsed.ok) return "parse failed: " + parsed.failure.message;
+    format_control control(parsed.format);
+    std::string path;
+    for (int i = 0; i < items; ++i) {
+        const control_step step = control.next_item();
+        if (!path.empty()) path += ' ';
+        switch (step.outcome) {
+            case control_outcome::descriptor_after_reversion: path += '/'; [[fallthrough]];
+            case control_outcome::descriptor: path += std::to_string(step.node - parsed.format.nodes.data()); break;
+            case control_outcome::insufficient_descriptors:
+                EXPECT_EQ(step.failure.message, "Insufficient data descriptors in format after reversion");
+                return path + "insufficient@" + std::to_string(step.failure.caret);
+            case control_outcome::exhausted_descriptors:
+                EXPECT_EQ(step.failure.message, "Exhausted data descriptors in format");
+                return path + "exhausted@" + std::to_string(step.failure.caret);
+        }
+    }
+    return path;
+}
+
+TEST(FormatControl, RepeatCountsGroupPassesAndReversion) {
+    struct walk_case {
+        std::string_view text;
+        int items;
+        std::string_view path;
+    };
+    const std::vector<walk_case> cases = {
+        {"(2F16.6)", 1, "1"},
+        {"(2F16.6)", 2, "1 1"},
+        {"(2F16.6)", 3, "1 1 /1"},
+        {"(2F16.6)", 5, "1 1 /1 1 /1"},
+        {"(A,I8)", 2, "1 2"},
+        {"(A,I8)", 3, "1 2 /1"},
+        {"(3I1)", 7, "1 1 1 /1 1 1 /1"},
+        // Reversion resumes at the last top-level group, with its repeat count, then goes on
+        // with what follows the group.
+        {"(I1,2(I2,I3),I4)", 12, "1 3 4 3 4 5 /3 4 3 4 5 /3"},
+        {"(I1,(I2),I3)", 6, "1 3 4 /3 4 /3"},
+        {"(I1,2(I2),3(I3),I4)", 12, "1 3 3 5 5 5 6 /5 5 5 6 /5"},
+        {"(I1,2(I2,3(I3)))", 18, "1 3 5 5 5 3 5 5 5 /3 5 5 5 3 5 5 5 /3"},
+        {"(I1,2(I2,(I3)))", 8, "1 3 5 3 5 /3 5 3"},
+        // Groups without data descriptors are passed over, however many their passes.
+        {"(1000000000(1000000000(1000000000())),I1)", 1, "4"},
+        {"(I1,2(),I2)", 2, "1 3"},
+        // Nothing to resume with.
+        {"()", 1, "insufficient@0"},
+        {" ( ( ) )", 1, "insufficient@1"},
+        {"(I2,())", 2, "1 exhausted@4"},
+        {"((),I2)", 2, "2 exhausted@1"},
+        {"(I1,2(),I2)", 3, "1 3 exhausted@5"},
+        {"(1000000000(1000000000(1000000000())),I1)", 2, "4 exhausted@11"},
+    };
+    for (const walk_case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " with " + std::to_string(c.items) + " items");
+        EXPECT_EQ(walk(c.text, c.items), c.path);
+    }
+}
+
+TEST(FormatControl, DeepNestingCountsEveryPass) {
+    // Ten nested groups of two passes around one descriptor serve it 2^10 times per record.
+    std::string text = "(";
+    for (int i = 0; i < 10; ++i) text += "2(";
+    text += "I1";
+    text += std::string(10, ')');
+    text += ")";
+    std::string expected;
+    for (int i = 0; i < 1024; ++i) expected += "11 ";
+    expected += "/11 11";
+    EXPECT_EQ(walk(text, 1026), expected);
+
+    // Twenty groups deep, one pass each: reversion resumes at the outermost one.
+    const std::string deep = cat({"(", std::string(20, '('), "I1", std::string(21, ')')});
+    EXPECT_EQ(walk(deep, 3), "21 /21 /21");
+}
+
+TEST(FormatControl, CountsItemsFromOne) {
+    const parse_outcome parsed = parse_record_format("(I1)");
+    ASSERT_TRUE(parsed.ok);
+    format_control control(parsed.format);
+    EXPECT_EQ(control.item_number(), 0);
+    control.next_item();
+    EXPECT_EQ(control.item_number(), 1);
+    control.next_item();
+    control.next_item();
+    EXPECT_EQ(control.item_number(), 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures observed through the test seam.
+
+struct process_exit {
+    int status;
+};
+
+std::string report;
+
+class Statements : public ::testing::Test {
+protected:
+    void SetUp() override {
+        report.clear();
+        testing::set_report_sink([](std::string_view piece) { report += piece; });
+        testing::set_exit_hook([](int status) { throw process_exit{status}; });
+    }
+    void TearDown() override {
+        testing::set_exit_hook(nullptr);
+        testing::set_report_sink(nullptr);
+        testing::reset_recursion_guard();
+    }
+
+    // Runs a statement that must fail and gives back its exit status.
+    template <typename Statement>
+    int failing(Statement run) {
+        try {
+            run();
+        } catch (const process_exit& e) {
+            return e.status;
+        }
+        ADD_FAILURE() << "the statement returned";
+        return -1;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Text buffers.
+
+using TextBuffer = Statements;
+
+const statement buffer_statement{internal_unit, "30", 40};
+
+std::string into_buffer(std::size_t length, std::string_view format, std::initializer_list<item> items) {
+    std::string buffer(length, 'x');
+    format_record(std::span<char>(buffer), buffer_statement, format, items);
+    return buffer;
+}
+
+TEST_F(TextBuffer, FieldsFromTheLeftThenBlanksToTheEnd) {
+    EXPECT_EQ(into_buffer(12, "(I8.8)", {1}), "00000001    ");
+    EXPECT_EQ(into_buffer(12, "(I8.8)", {50}), "00000050    ");
+    EXPECT_EQ(into_buffer(12, "(F12.6)", {0.0f}), "    0.000000");
+    EXPECT_EQ(into_buffer(12, "(F12.6)", {-0.0f}), "   -0.000000");
+    EXPECT_EQ(into_buffer(12, "(A,I2)", {"ab", 7}), "ab 7        ");
+    EXPECT_EQ(into_buffer(5, "(A)", {""}), "     ");
+    EXPECT_EQ(into_buffer(5, "(2F16.6)", {}), "     ");
+    EXPECT_EQ(into_buffer(0, "()", {}), "");
+}
+
+TEST_F(TextBuffer, EachStatementRewritesTheWholeBuffer) {
+    std::string buffer(12, 'x');
+    format_record(std::span<char>(buffer), buffer_statement, "(F12.6)", {4.9000006f});
+    EXPECT_EQ(buffer, "    4.900001");
+    format_record(std::span<char>(buffer), buffer_statement, "(I8.8)", {1});
+    EXPECT_EQ(buffer, "00000001    ");
+}
+
+TEST_F(TextBuffer, FieldPastTheEndFailsAndKeepsTheFieldsBefore) {
+    std::string buffer(12, 'x');
+    EXPECT_EQ(failing([&] { format_record(std::span<char>(buffer), buffer_statement, "(I8,I8)", {1, 2}); }),
+              exit_runtime_failure);
+    EXPECT_EQ(buffer, "       1xxxx");
+    EXPECT_EQ(report, "At line 40 of file 30\nTabrix runtime error: End of record\n");
+
+    report.clear();
+    testing::reset_recursion_guard();
+    std::string small(12, 'x');
+    EXPECT_EQ(failing([&] { format_record(std::span<char>(small), buffer_statement, "(A)", {"thirteen char"}); }),
+              exit_runtime_failure);
+    EXPECT_EQ(small, std::string(12, 'x'));
+    EXPECT_EQ(report, "At line 40 of file 30\nTabrix runtime error: End of record\n");
+}
+
+TEST_F(TextBuffer, ReversionFailsWithoutWritingOutsideTheBuffer) {
+    std::string room = cat({"<<<<", std::string(12, 'x'), ">>>>"});
+    const std::span<char> buffer(room.data() + 4, 12);
+    EXPECT_EQ(failing([&] { format_record(buffer, buffer_statement, "(I2)", {1, 2}); }), exit_runtime_failure);
+    EXPECT_EQ(room, "<<<< 1xxxxxxxxxx>>>>");
+    EXPECT_EQ(report, "At line 40 of file 30\nTabrix runtime error: End of record\n");
+}
+
+TEST_F(TextBuffer, FieldThatFitsExactlyIsPlaced) {
+    std::string room = cat({"<", std::string(12, 'x'), ">"});
+    format_record(std::span<char>(room.data() + 1, 12), buffer_statement, "(F12.6,A)", {-1234.5f, ""});
+    EXPECT_EQ(room, "<-1234.500000>");
+}
+
+struct format_failure_case {
+    std::string_view format;
+    std::vector<item> items;
+    std::string_view text;                  // the three lines of the failure
+    std::string_view kept = "xxxxxxxxxxxx";  // the buffer afterwards
+};
+
+TEST_F(TextBuffer, FormatFailuresReportThreeLinesAndLeaveTheBufferAlone) {
+    const std::vector<format_failure_case> cases = {
+        {"(I8)", {2.5f}, "Expected INTEGER for item 1 in formatted transfer, got REAL\n(I8)\n ^"},
+        {"(A,I8)", {"x", "y"}, "Expected INTEGER for item 2 in formatted transfer, got CHARACTER\n(A,I8)\n   ^"},
+        {"(F12.6)", {1}, "Expected REAL for item 1 in formatted transfer, got INTEGER\n(F12.6)\n ^"},
+        {"( 2 f12.6 )", {1.0f, "t"}, "Expected REAL for item 2 in formatted transfer, got CHARACTER\n( 2 f12.6 )\n    ^",
+         "    1.000000"},
+        {"(A)", {7}, "Expected CHARACTER for item 1 in formatted transfer, got INTEGER\n(A)\n ^"},
+        {"()", {1}, "Insufficient data descriptors in format after reversion\n()\n^"},
+        {"(F8)", {1.0f}, "Period required in format\n(F8)\n   ^"},
+        {"(I8,Z)", {1}, "Unexpected element 'Z' in format\n\n(I8,Z)\n    ^"},
+    };
+    for (const format_failure_case& c : cases) {
+        SCOPED_TRACE(std::string(c.format));
+        report.clear();
+        testing::reset_recursion_guard();
+        std::string buffer(12, 'x');
+        const int status = failing([&] {
+            // The items are handed over as one list, the way programs write them.
+            switch (c.items.size()) {
+                case 1: format_record(std::span<char>(buffer), buffer_statement, c.format, {c.items[0]}); break;
+                case 2:
+                    format_record(std::span<char>(buffer), buffer_statement, c.format, {c.items[0], c.items[1]});
+                    break;
+                default: FAIL() << "no call for " << c.items.size() << " items";
+            }
+        });
+        EXPECT_EQ(status, exit_runtime_failure);
+        EXPECT_EQ(report, cat({"At line 40 of file 30\nTabrix runtime error: ", c.text, "\n"}));
+        // A format failure stops the statement before anything further is placed.
+        EXPECT_EQ(buffer, c.kept);
+    }
+}
+
+TEST_F(TextBuffer, NoLocusLineWithoutSourceLabel) {
+    std::string buffer(4, 'x');
+    EXPECT_EQ(failing([&] { format_record(std::span<char>(buffer), statement{}, "(I5)", {1}); }),
+              exit_runtime_failure);
+    EXPECT_EQ(report, "Tabrix runtime error: End of record\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channel statements, written to a file on channel 1.
+
+class ChannelRecords : public Statements {
+protected:
+    void SetUp() override {
+        Statements::SetUp();
+        char pattern[] = "/tmp/fixedtext-record-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory_ = pattern;
+        path_ = (directory_ / "records.txt").string();
+        file_statement_ = statement{1, "formats", 12, path_};
+        st_open(file_statement_);
+    }
+    void TearDown() override {
+        st_close(file_statement_);
+        std::filesystem::remove_all(directory_);
+        Statements::TearDown();
+    }
+
+    std::string contents() {
+        st_close(file_statement_);
+        std::ifstream in(path_, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    static std::string lines(std::initializer_list<std::string_view> records) {
+        std::string text;
+        for (std::string_view r : records) {
+            text += r;
+            text += platform::line_terminator;
+        }
+        return text;
+    }
+
+    std::filesystem::path directory_;
+    std::string path_;
+    statement file_statement_;
+};
+
+TEST_F(ChannelRecords, OneRecordPerStatement) {
+    format_record(file_statement_, "(2F16.6)", {0.2f, -0.958924f});
+    format_record(file_statement_, "(2F16.6)", {10.0f});
+    format_record(file_statement_, "(A,I8)", {"Iteracja numer ", 1});
+    format_record(file_statement_, "(3F12.6)", {0.0f, 4.9000006f, -1234.5f});
+    format_record(file_statement_, "(I8.8,I8)", {-1, -1});
+    format_record(file_statement_, "()", {});
+    EXPECT_EQ(contents(), lines({
+                              "        0.200000       -0.958924",
+                              "       10.000000",
+                              "Iteracja numer        1",
+                              "    0.000000    4.900001-1234.500000",
+                              "********      -1",
+                              "",
+                          }));
+}
+
+TEST_F(ChannelRecords, BlanksAndLowerCaseEditLikeTheCompactFormat) {
+    format_record(file_statement_, "( 2f16.6 )", {0.2f, -0.958924f});
+    format_record(file_statement_, "(\t2 F 16 . 6)", {0.2f, -0.958924f});
+    format_record(file_statement_, "(2F16.6)", {0.2f, -0.958924f});
+    const std::string record = "        0.200000       -0.958924";
+    EXPECT_EQ(contents(), lines({record, record, record}));
+}
+
+TEST_F(ChannelRecords, ReversionStartsFurtherRecords) {
+    format_record(file_statement_, "(2F16.6)", {0.2f, -0.958924f, 10.0f});
+    format_record(file_statement_, "(A,I2)", {"x", 1, "y", 2});
+    format_record(file_statement_, "(I1,2(I2))", {1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(contents(), lines({
+                              "        0.200000       -0.958924",
+                              "       10.000000",
+                              "x 1",
+                              "y 2",
+                              "1 2 3",
+                              " 4 5",
+                              " 6",
+                          }));
+}
+
+TEST_F(ChannelRecords, FormatFailureReportsTheChannelAndKeepsCompletedRecords) {
+    format_record(file_statement_, "(I2)", {1});
+    const int status = failing([&] { format_record(file_statement_, "(I2)", {2, 3, 4.0f}); });
+    EXPECT_EQ(status, exit_runtime_failure);
+    EXPECT_EQ(report, cat({"At line 12 of file formats (unit = 1, file = '", path_,
+                           "')\n"
+                           "Tabrix runtime error: Expected INTEGER for item 3 in formatted transfer, got REAL\n"
+                           "(I2)\n"
+                           " ^\n"}));
+    // The records the reversions completed stay; the one being built is dropped.
+    EXPECT_EQ(contents(), lines({" 1", " 2", " 3"}));
+}
+
+TEST_F(ChannelRecords, ParseFailureStopsBeforeAnyField) {
+    format_record(file_statement_, "(I2)", {1});
+    EXPECT_EQ(failing([&] { format_record(file_statement_, "(I2,F8)", {2, 3.0f}); }), exit_runtime_failure);
+    EXPECT_EQ(report, cat({"At line 12 of file formats (unit = 1, file = '", path_,
+                           "')\n"
+                           "Tabrix runtime error: Period required in format\n"
+                           "(I2,F8)\n"
+                           "      ^\n"}));
+    EXPECT_EQ(contents(), lines({" 1"}));
+}
+
+TEST_F(ChannelRecords, CachedFormatsStartEveryStatementAfresh) {
+    // A cached tree must not carry the counts of the statement before.
+    format_record(file_statement_, "(3I2)", {1});
+    format_record(file_statement_, "(3I2)", {2, 3});
+    format_record(file_statement_, "(3I2)", {4, 5, 6, 7});
+    // Same slot, other text: each edits by its own list.
+    format_record(file_statement_, "(I2)  ", {8});
+    format_record(file_statement_, "(I2)", {9});
+    EXPECT_EQ(contents(), lines({" 1", " 2 3", " 4 5 6", " 7", " 8", " 9"}));
+}
+
+}  // namespace
+}  // namespace fixedtext
