@@ -1,0 +1,601 @@
+// Channels: files cut after their first record, buffering, the record frame, open refusals and
+// write failures, checked against real files in temporary directories.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fixedtext/channel.hpp"
+#include "fixedtext/failure.hpp"
+#include "fixedtext/format_cache.hpp"
+#include "fixedtext/stream.hpp"
+#include "probes/probe_process.hpp"
+
+namespace {
+
+using fixedtext::statement;
+
+struct exit_request {
+    int status;
+};
+std::string reported;
+void keep_piece(std::string_view piece) { reported.append(piece); }
+[[noreturn]] void throw_exit(int status) { throw exit_request{status}; }
+
+std::string records(int first, int last) {
+    std::string text;
+    for (int k = first; k <= last; ++k) text += " record " + std::to_string(k) + "\n";
+    return text;
+}
+
+// In-process statements on file channels; a failure would come back as exit_request.
+class file_channel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reported.clear();
+        fixedtext::testing::set_report_sink(keep_piece);
+        fixedtext::testing::set_exit_hook(throw_exit);
+        fixedtext::testing::reset_recursion_guard();
+    }
+    void TearDown() override {
+        fixedtext::st_close(statement{unit, "t", 99, {}});
+        fixedtext::testing::set_exit_hook(nullptr);
+        fixedtext::testing::set_report_sink(nullptr);
+        fixedtext::testing::reset_recursion_guard();
+        EXPECT_EQ(reported, "");
+    }
+
+    void open(const std::string& name) { fixedtext::st_open(statement{unit, "t", 1, name}); }
+    void text(std::string_view t) { fixedtext::write_text_record(statement{unit, "t", 2, {}}, t); }
+    void record(int k) { text("record " + std::to_string(k)); }
+    void close() { fixedtext::st_close(statement{unit, "t", 3, {}}); }
+
+    static constexpr std::int32_t unit = 1;
+    probe::temp_directory dir;
+    const std::string path = dir / "30.dat";
+};
+
+TEST_F(file_channel, stale_content_is_cut_after_the_first_record) {
+    struct row {
+        const char* what;
+        bool exists;
+        std::string old_content;
+        std::string after_first_record;  // what the file holds once the first statement ended
+    };
+    const row rows[] = {
+        {"longer old file", true, records(1, 50) + records(1, 50), records(1, 1)},
+        {"shorter old file", true, "x\n", records(1, 1)},
+        {"old file without a final terminator", true, "abcdefghijklmnopq", records(1, 1)},
+        // Never cut: the records all arrive at the close.
+        {"empty old file", true, "", ""},
+        {"new file", false, "", ""},
+    };
+    for (const row& r : rows) {
+        if (r.exists) probe::write_file(path, r.old_content);
+        open(path);
+        record(1);
+        EXPECT_EQ(probe::read_file(path), r.after_first_record) << r.what;
+        record(2);
+        record(3);
+        EXPECT_EQ(probe::read_file(path), r.after_first_record) << r.what;
+        close();
+        EXPECT_EQ(probe::read_file(path), records(1, 3)) << r.what;
+        ::unlink(path.c_str());
+    }
+}
+
+TEST_F(file_channel, open_and_close_without_a_record_keeps_the_old_content) {
+    const std::string old_content = std::string("line one\nno terminator\0\xff", 25);
+    probe::write_file(path, old_content);
+    open(path);
+    close();
+    EXPECT_EQ(probe::read_file(path), old_content);
+}
+
+TEST_F(file_channel, created_file_is_for_its_owner_only_and_named_without_trailing_blanks) {
+    const mode_t previous = ::umask(0);
+    open(path + "   ");
+    ::umask(previous);
+    record(1);
+    close();
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(probe::exists(path + "   "));
+    EXPECT_EQ(probe::read_file(path), records(1, 1));
+}
+
+TEST_F(file_channel, text_record_is_one_blank_and_the_text_unchanged) {
+    const struct {
+        std::string text;
+        std::string written;
+    } rows[] = {
+        {"set xlabel 'os x [-]'", " set xlabel 'os x [-]'\n"},
+        {"set grid", " set grid\n"},
+        {"", " \n"},
+        {"  kept blanks  ", "   kept blanks  \n"},
+        {"say \"it's\"\ttab", " say \"it's\"\ttab\n"},
+        {std::string(70000, 'q'), " " + std::string(70000, 'q') + "\n"},
+    };
+    std::string expected;
+    open(path);
+    for (const auto& r : rows) {
+        text(r.text);
+        expected += r.written;
+    }
+    close();
+    EXPECT_EQ(probe::read_file(path), expected);
+    EXPECT_EQ(rows[0].written.size(), 23u);
+}
+
+TEST_F(file_channel, format_reversion_ends_a_record_and_the_cut_waits_for_the_statement_end) {
+    probe::write_file(path, std::string(300, 'o') + "\n");
+    open(path);
+    const statement s{unit, "t", 5, {}};
+    fixedtext::st_write(s);
+    std::memcpy(fixedtext::write_block(s, 2), "ab", 2);
+    fixedtext::st_next_record(s);
+    std::memcpy(fixedtext::write_block(s, 3), "cde", 3);
+    fixedtext::st_next_record(s);
+    fixedtext::st_write_done(s);  // the record after the last reversion is empty
+    EXPECT_EQ(probe::read_file(path), "ab\ncde\n\n");
+    close();
+    EXPECT_EQ(probe::read_file(path), "ab\ncde\n\n");
+}
+
+TEST_F(file_channel, buffer_of_8192_bytes_is_written_out_when_it_cannot_take_a_record) {
+    const std::string line(99, 'r');  // 101 bytes a record with its blank and terminator
+    open(path);
+    for (int k = 1; k <= 81; ++k) text(line);
+    EXPECT_EQ(probe::read_file(path).size(), 0u);  // 8181 bytes wait
+    text(line);
+    EXPECT_EQ(probe::read_file(path).size(), 81u * 101u);
+    fixedtext::flush_all_channels();
+    EXPECT_EQ(probe::read_file(path).size(), 82u * 101u);
+    close();
+    std::string all;
+    for (int k = 0; k < 82; ++k) all += " " + line + "\n";
+    EXPECT_EQ(probe::read_file(path), all);
+}
+
+TEST_F(file_channel, large_record_into_an_empty_buffer_goes_straight_to_the_file) {
+    open(path);
+    text(std::string(4094, 's'));  // 4096 bytes: buffered
+    EXPECT_EQ(probe::read_file(path).size(), 0u);
+    fixedtext::flush_all_channels();
+    text(std::string(4095, 't'));  // 4097 bytes into an empty buffer: written at once
+    EXPECT_EQ(probe::read_file(path).size(), 4096u + 4097u);
+    close();
+    EXPECT_EQ(probe::read_file(path),
+              " " + std::string(4094, 's') + "\n " + std::string(4095, 't') + "\n");
+}
+
+TEST_F(file_channel, connected_number_can_be_connected_again) {
+    const std::string other = dir / "30.plt";
+    open(path);
+    record(1);
+    open(other);  // replaces the first connection, which is closed with its records
+    record(2);
+    EXPECT_EQ(probe::read_file(path), records(1, 1));
+    close();
+    open(path);
+    record(3);
+    close();
+    EXPECT_EQ(probe::read_file(path), records(3, 3));
+    EXPECT_EQ(probe::read_file(other), records(2, 2));
+    close();  // not connected: nothing happens
+}
+
+TEST_F(file_channel, format_cache_belongs_to_the_channel) {
+    open(path);
+    const statement s{unit, "t", 6, {}};
+    fixedtext::st_write(s);
+    fixedtext::format_cache& first = fixedtext::st_format_cache(s);
+    EXPECT_TRUE(first.lookup("(2F16.6)").ok);
+    fixedtext::st_write_done(s);
+    fixedtext::st_write(s);
+    EXPECT_EQ(&fixedtext::st_format_cache(s), &first);
+    fixedtext::st_write_done(s);
+    const statement other{2, "t", 7, {}};
+    fixedtext::st_open(statement{2, "t", 7, dir / "30.plt"});
+    fixedtext::st_write(other);
+    EXPECT_NE(&fixedtext::st_format_cache(other), &first);
+    fixedtext::st_write_done(other);
+    fixedtext::st_close(other);
+    close();
+    EXPECT_EQ(probe::read_file(path), "\n\n");
+}
+
+// Stand-in descriptor calls: a memory file that takes at most three bytes a call and is
+// interrupted every other call, or one that is full.
+struct memory_descriptor {
+    std::string content;
+    int calls = 0;
+    bool full = false;
+    std::vector<int> closed;
+    std::vector<std::string> content_at_set_length;
+};
+memory_descriptor* device = nullptr;
+
+long stand_in_write(int, const void* data, std::size_t size, int* error) {
+    ++device->calls;
+    if (device->full) {
+        *error = ENOSPC;
+        return -1;
+    }
+    if (device->calls % 2 == 0) {
+        *error = EINTR;
+        return -1;
+    }
+    const std::size_t taken = size < 3 ? size : 3;
+    device->content.append(static_cast<const char*>(data), taken);
+    return static_cast<long>(taken);
+}
+long stand_in_read(int, void*, std::size_t, int*) { return 0; }
+fixedtext::platform::file_offset stand_in_seek(int, fixedtext::platform::file_offset offset, int,
+                                               int*) {
+    return offset;
+}
+int stand_in_set_length(int, fixedtext::platform::file_offset length, int*) {
+    device->content_at_set_length.push_back(device->content);
+    device->content.resize(static_cast<std::size_t>(length));
+    return 0;
+}
+int stand_in_close(int fd, int*) {
+    device->closed.push_back(fd);
+    return 0;
+}
+const fixedtext::descriptor_calls stand_in_calls = {stand_in_read, stand_in_write, stand_in_seek,
+                                                    stand_in_set_length, stand_in_close};
+
+class stream_over_stand_in : public ::testing::Test {
+protected:
+    void SetUp() override { device = &memory; }
+    void TearDown() override { device = nullptr; }
+
+    std::unique_ptr<fixedtext::stream> make(bool buffered) {
+        fixedtext::stream_shape shape;
+        shape.buffered = buffered;
+        shape.length = 0;
+        return fixedtext::make_stream(42, fixedtext::stream_action::read_write, shape,
+                                      stand_in_calls);
+    }
+    memory_descriptor memory;
+};
+
+TEST_F(stream_over_stand_in, partial_and_interrupted_writes_are_continued) {
+    for (const bool buffered : {false, true}) {
+        memory = memory_descriptor{};
+        auto s = make(buffered);
+        int error = 0;
+        const std::string big(5000, 'b');
+        ASSERT_EQ(s->write("hello, ", 7, &error), 0);
+        ASSERT_EQ(s->write("world\n", 6, &error), 0);
+        EXPECT_EQ(memory.content.size(), buffered ? 0u : 13u);
+        ASSERT_EQ(s->write(big.data(), big.size(), &error), 0);
+        EXPECT_EQ(s->tell(), 5013);
+        ASSERT_EQ(s->truncate(s->tell(), &error), 0);
+        ASSERT_EQ(s->close(&error), 0);
+        EXPECT_EQ(memory.content, "hello, world\n" + big);
+        // The cut sees every byte written before it.
+        EXPECT_EQ(memory.content_at_set_length, std::vector<std::string>{memory.content});
+        EXPECT_EQ(memory.closed, std::vector<int>{42});
+    }
+}
+
+TEST_F(stream_over_stand_in, unbuffered_stream_hands_each_write_over_at_once) {
+    auto s = make(false);
+    int error = 0;
+    ASSERT_EQ(s->write("ab", 2, &error), 0);
+    EXPECT_EQ(memory.content, "ab");
+    EXPECT_EQ(memory.calls, 1);
+}
+
+TEST_F(stream_over_stand_in, failed_write_out_is_reported_once_and_closing_releases_the_descriptor) {
+    auto s = make(true);
+    int error = 0;
+    ASSERT_EQ(s->write("waiting", 7, &error), 0);
+    memory.full = true;
+    EXPECT_EQ(s->flush(&error), -1);
+    EXPECT_EQ(error, ENOSPC);
+    error = 0;
+    EXPECT_EQ(s->flush(&error), 0);  // the bytes that failed are not retried
+    ASSERT_EQ(s->write("more", 4, &error), 0);
+    EXPECT_EQ(s->close(&error), -1);
+    EXPECT_EQ(error, ENOSPC);
+    EXPECT_EQ(memory.closed, std::vector<int>{42});
+    EXPECT_EQ(s->fd, -1);
+
+    auto direct = make(false);
+    EXPECT_EQ(direct->write("x", 1, &error), -1);
+    EXPECT_EQ(error, ENOSPC);
+}
+
+TEST(stream_shape, follows_the_kind_of_descriptor) {
+    probe::temp_directory dir;
+    probe::write_file(dir / "f", "12345");
+    const int file = ::open((dir / "f").c_str(), O_RDONLY);
+    const fixedtext::stream_shape of_file = fixedtext::shape_of_descriptor(file);
+    EXPECT_TRUE(of_file.buffered);
+    EXPECT_FALSE(of_file.special);
+    EXPECT_EQ(of_file.length, 5);
+    ::close(file);
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const fixedtext::stream_shape of_pipe = fixedtext::shape_of_descriptor(ends[1]);
+    EXPECT_TRUE(of_pipe.buffered);
+    EXPECT_TRUE(of_pipe.special);
+    EXPECT_EQ(of_pipe.length, -1);
+    ::close(ends[0]);
+    ::close(ends[1]);
+
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0) GTEST_SKIP() << "no pseudo-terminal here";
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const int follower = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(follower, 0);
+    EXPECT_FALSE(fixedtext::shape_of_descriptor(follower).buffered);
+    EXPECT_TRUE(fixedtext::shape_of_descriptor(follower).special);
+    ::close(follower);
+    ::close(terminal);
+}
+
+// Whole processes through the probe: refusals, failures and what the files hold afterwards.
+
+struct probe_row {
+    const char* what;
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+};
+
+void expect_run(const probe_row& r, probe::launch how) {
+    how.arguments = r.arguments;
+    const probe::ending end = probe::run(how);
+    ASSERT_TRUE(end.exited) << r.what;
+    EXPECT_EQ(end.status, r.status) << r.what;
+    EXPECT_EQ(end.err, r.err) << r.what;
+}
+
+std::string failure_at(int line, const std::string& unit_part, const std::string& message) {
+    return "At line " + std::to_string(line) + " of file probe" + unit_part + "\n" +
+           "Tabrix runtime error: " + message + "\n";
+}
+
+TEST(channel_open, refusals_are_reported_by_cause) {
+    probe::temp_directory dir;
+    ::mkdir((dir / "sub").c_str(), 0755);
+    probe::write_file(dir / "a.dat", "old\n");
+    ::symlink("a.dat", (dir / "link.dat").c_str());
+    const std::string long_directories = std::string(100, 'd') + "/" + std::string(100, 'e') + "/";
+    ::mkdir((dir / std::string(100, 'd')).c_str(), 0755);
+    ::mkdir((dir / long_directories).c_str(), 0755);
+    const std::string name_259 = long_directories + std::string(57, 'f');
+    probe::write_file(dir / name_259, "exists\n");
+    ASSERT_EQ(name_259.size(), 259u);
+
+    const std::string opening = " (unit = 1, file = '')";
+    const probe_row rows[] = {
+        {"directory", {"open", "1", "sub"}, 2, failure_at(1, opening, "'sub' is a directory")},
+        {"directory named with trailing blanks", {"open", "1", "sub  "}, 2,
+         failure_at(1, opening, "'sub' is a directory")},
+        {"missing directory in the path", {"open", "1", "nodir/30.dat"}, 2,
+         failure_at(1, opening, "File 'nodir/30.dat' does not exist")},
+        {"name longer than 258 characters", {"open", "1", name_259 + "  "}, 2,
+         failure_at(1, opening, "File '" + name_259 + "' does not exist")},
+        {"negative unit", {"open", "-3", "a.dat"}, 2,
+         failure_at(1, "", "Bad unit number in OPEN statement")},
+        {"one file on two channels", {"open", "1", "a.dat", "open", "2", "a.dat"}, 2,
+         failure_at(2, " (unit = 2, file = '')", "File already opened in another unit")},
+        {"one file under two names", {"open", "7", "a.dat", "open", "2", "link.dat"}, 2,
+         failure_at(2, " (unit = 2, file = '')", "File already opened in another unit")},
+        {"write on standard input", {"text", "5", "x"}, 2,
+         failure_at(1, " (unit = 5, file = 'stdin')", "Cannot write to file opened for READ")},
+        {"write on a unit never connected", {"text", "9", "x"}, 2,
+         failure_at(1, " (unit = 9)", "Unit is not connected")},
+    };
+    probe::launch how;
+    how.directory = dir.path();
+    for (const probe_row& r : rows) expect_run(r, how);
+    EXPECT_EQ(probe::read_file(dir / "a.dat"), "old\n");
+    EXPECT_EQ(probe::read_file(dir / name_259), "exists\n");
+}
+
+TEST(channel_open, name_of_258_characters_is_opened) {
+    probe::temp_directory dir;
+    const std::string directories = std::string(100, 'd') + "/" + std::string(100, 'e') + "/";
+    ::mkdir((dir / std::string(100, 'd')).c_str(), 0755);
+    ::mkdir((dir / directories).c_str(), 0755);
+    const std::string name = directories + std::string(56, 'f');
+    ASSERT_EQ(name.size(), 258u);
+    probe::launch how;
+    how.directory = dir.path();
+    expect_run({"258 characters", {"open", "1", name, "records", "1", "2", "close", "1"}, 0, ""}, how);
+    EXPECT_EQ(probe::read_file(dir / name), records(1, 2));
+}
+
+TEST(channel_open, permissions_are_checked_as_an_unprivileged_user) {
+    probe::temp_directory dir;
+    dir.open_to_everyone();
+    probe::write_file(dir / "30.dat", records(1, 5), 0644);      // root's: read only for nobody
+    probe::write_file(dir / "secret.dat", "secret\n", 0000);     // nothing for nobody
+    probe::write_file(dir / "drop.dat", "", 0622);               // write only for nobody
+    ::mkdir((dir / "closed").c_str(), 0755);                     // nobody cannot create in it
+
+    const probe_row rows[] = {
+        {"read-only file fails at its first write",
+         {"open", "1", "30.dat", "records", "1", "1", "close", "1"}, 2,
+         failure_at(2, " (unit = 1, file = '30.dat')", "Cannot write to file opened for READ")},
+        {"no access at all", {"open", "1", "secret.dat"}, 2,
+         failure_at(1, " (unit = 1, file = '')", "Permission denied trying to open file 'secret.dat'")},
+        {"cannot create", {"open", "1", "closed/new.dat"}, 2,
+         failure_at(1, " (unit = 1, file = '')",
+                    "Permission denied trying to open file 'closed/new.dat'")},
+        {"write-only file takes records", {"open", "1", "drop.dat", "records", "1", "2", "close", "1"},
+         0, ""},
+    };
+    probe::launch how;
+    how.directory = dir.path();
+    how.unprivileged = true;
+    for (const probe_row& r : rows) expect_run(r, how);
+    EXPECT_EQ(probe::read_file(dir / "30.dat"), records(1, 5));
+    EXPECT_FALSE(probe::exists(dir / "closed/new.dat"));
+    EXPECT_EQ(probe::read_file(dir / "drop.dat"), records(1, 2));
+}
+
+TEST(channel_open, standard_output_redirected_into_the_file_does_not_stop_the_open) {
+    probe::temp_directory dir;
+    probe::launch how;
+    how.directory = dir.path();
+    how.stdout_path = dir / "30.dat";
+    expect_run({"stdout into the file", {"open", "1", "30.dat", "text", "1", "abc", "close", "1"}, 0, ""},
+               how);
+    EXPECT_EQ(probe::read_file(dir / "30.dat"), " abc\n");
+}
+
+TEST(channel_open, file_never_takes_a_standard_descriptor) {
+    probe::temp_directory dir;
+    probe::launch how;
+    how.directory = dir.path();
+    how.close_stdout = true;
+    // Had the file been given descriptor 1, the console record would have landed in it.
+    expect_run({"descriptor 1 closed",
+                {"open", "1", "30.dat", "text", "6", "console", "text", "1", "file", "close", "1"},
+                2, "Tabrix runtime error: " + std::string(std::strerror(EBADF)) + "\n"},
+               how);
+    EXPECT_EQ(probe::read_file(dir / "30.dat"), " file\n");
+}
+
+TEST(channel_records, failing_statement_drops_only_the_record_being_built) {
+    const std::string old_content = records(1, 40);
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string file;
+        std::string console;
+        int failing_line;
+    } rows[] = {
+        {"after two records",
+         {"open", "1", "30.dat", "records", "1", "2", "text", "6", "shown", "begin", "1", "partial",
+          "fail", "1", "-2"},
+         records(1, 2), " shown\n", 5},
+        {"before the first record is complete",
+         {"open", "1", "30.dat", "text", "6", "shown", "begin", "1", "partial", "fail", "1", "-2"},
+         old_content, " shown\n", 4},
+    };
+    for (const auto& r : rows) {
+        probe::temp_directory dir;
+        probe::write_file(dir / "30.dat", old_content);
+        probe::launch how;
+        how.directory = dir.path();
+        how.arguments = r.arguments;
+        const probe::ending end = probe::run(how);
+        EXPECT_EQ(end.status, 2) << r.what;
+        EXPECT_EQ(end.err, failure_at(r.failing_line, " (unit = 1, file = '30.dat')", "End of record"))
+            << r.what;
+        EXPECT_EQ(probe::read_file(dir / "30.dat"), r.file) << r.what;
+        EXPECT_EQ(end.out, r.console) << r.what;
+    }
+}
+
+TEST(channel_records, records_of_a_file_left_open_reach_it_at_exit) {
+    probe::temp_directory dir;
+    probe::write_file(dir / "30.dat", records(1, 40));
+    probe::launch how;
+    how.directory = dir.path();
+    expect_run({"left open", {"open", "1", "30.dat", "records", "1", "3", "text", "6", "end"}, 0, ""},
+               how);
+    EXPECT_EQ(probe::read_file(dir / "30.dat"), records(1, 3));
+}
+
+TEST(channel_records, write_failures_end_the_run_with_status_2) {
+    const std::string no_space = std::strerror(ENOSPC);
+    const std::string full_unit = " (unit = 1, file = '/dev/full')";
+    const struct {
+        probe_row row;
+        bool console_full;
+        std::string file;  // what 30.dat holds afterwards
+    } rows[] = {
+        {{"console at exit", {"text", "6", "lost"}, 2, "Tabrix runtime error: " + no_space + "\n"},
+         true, "<missing>"},
+        {{"console at flush_all_channels, after a file was written",
+          {"open", "1", "30.dat", "records", "1", "3", "text", "6", "lost", "flush", "text", "1",
+           "never"},
+          2, "Tabrix runtime error: " + no_space + "\n"},
+         true, records(1, 3)},
+        {{"records of closed files stay", {"open", "1", "30.dat", "records", "1", "2", "close", "1",
+                                           "text", "6", "lost"},
+          2, "Tabrix runtime error: " + no_space + "\n"},
+         true, records(1, 2)},
+        {{"file at st_close", {"open", "1", "/dev/full", "records", "1", "3", "close", "1"}, 2,
+          failure_at(3, full_unit, no_space)},
+         false, "<missing>"},
+        {{"file while making room in the buffer",
+          {"open", "1", "/dev/full", "records", "1", "1000", "close", "1"}, 2,
+          failure_at(2, full_unit, no_space)},
+         false, "<missing>"},
+        {{"file left open at exit", {"open", "1", "/dev/full", "records", "1", "3"}, 2,
+          "Tabrix runtime error: " + no_space + "\n"},
+         false, "<missing>"},
+    };
+    for (const auto& r : rows) {
+        probe::temp_directory dir;
+        probe::launch how;
+        how.directory = dir.path();
+        if (r.console_full) how.stdout_path = "/dev/full";
+        expect_run(r.row, how);
+        EXPECT_EQ(probe::read_file(dir / "30.dat"), r.file) << r.row.what;
+    }
+}
+
+TEST(channel_console, holds_the_records_with_their_terminators_and_nothing_else) {
+    probe::launch how;
+    how.arguments = {"text", "6", "Iteracja numer        1", "text", "6", "", "records", "6", "2"};
+    const probe::ending end = probe::run(how);
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.err, "");
+    EXPECT_EQ(end.out, " Iteracja numer        1\n \n" + records(1, 2));
+}
+
+TEST(channel_console, record_beyond_the_room_of_2_to_the_30_is_written_whole) {
+    std::size_t count = 0;
+    std::size_t line_ends = 0;
+    std::size_t other_bytes = 0;
+    std::string tail;
+    probe::launch how;
+    how.arguments = {"long", "6"};
+    how.read_stdout = [&](int fd) {
+        std::vector<char> chunk(1 << 20);
+        for (;;) {
+            const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            for (ssize_t i = 0; i < got; ++i) {
+                const char c = chunk[static_cast<std::size_t>(i)];
+                if (c == '\n') ++line_ends;
+                else if (c != 'x' && c != 'y' && c != 'z') ++other_bytes;
+            }
+            count += static_cast<std::size_t>(got);
+            tail.append(chunk.data(), static_cast<std::size_t>(got));
+            if (tail.size() > 64) tail.erase(0, tail.size() - 64);
+        }
+    };
+    const probe::ending end = probe::run(how);
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.err, "");
+    EXPECT_EQ(count, (std::size_t{1} << 30) + 8 + 1);
+    EXPECT_EQ(line_ends, 1u);
+    EXPECT_EQ(other_bytes, 0u);
+    EXPECT_EQ(tail.substr(tail.size() - 20), "xyyyyyyyyyyyyyyyyyz\n");
+}
+
+}  // namespace
