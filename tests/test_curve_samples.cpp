@@ -2,8 +2,6 @@
 // computation and the known rows, repeat runs, and the failure reports of child runs.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -97,7 +95,7 @@ std::string fixed_12_6(float value) {
     return std::string(12 - text.size(), ' ') + text;
 }
 
-TEST(fixed_12_6_of_the_test, edits_known_values) {
+TEST(test_fixed_editor, edits_known_values_exactly) {
     EXPECT_EQ(fixed_12_6(0.0f), "    0.000000");
     EXPECT_EQ(fixed_12_6(9.8f), "    9.800000");
     EXPECT_EQ(fixed_12_6(42 * 0.2f), "    8.400001");
