@@ -14,13 +14,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -559,9 +560,10 @@ void read_only_file(const fs::path& path, const std::string& content) {
     fs::permissions(path, fs::perms(0444));
 }
 
+const char* const old_table = "        0.200000        0.111111\n";
+const char* const old_script = " set grid\n";
+
 TEST(wave_frames_failure, reports_the_failing_statement_and_stops_with_status_2) {
-    const std::string old_table = "        0.200000        0.111111\n";
-    const std::string old_script = " set grid\n";
     const std::vector<failure_case> cases = {
         {"30.dat is a directory", fs::perms(0755), false,
          [](const fs::path& dir) { fs::create_directory(dir / "30.dat"); },
@@ -569,7 +571,7 @@ TEST(wave_frames_failure, reports_the_failing_statement_and_stops_with_status_2)
          "Tabrix runtime error: '30.dat' is a directory\n",
          {{"30.dat", "/"}}},
         {"read-only 30.dat", fs::perms(0755), true,
-         [](const fs::path& dir) { read_only_file(dir / "30.dat", "        0.200000        0.111111\n"); },
+         [](const fs::path& dir) { read_only_file(dir / "30.dat", old_table); },
          "At line 33 of file 30 (unit = 1, file = '30.dat')\n"
          "Tabrix runtime error: Cannot write to file opened for READ\n",
          {{"30.dat", old_table}}},
@@ -583,7 +585,7 @@ TEST(wave_frames_failure, reports_the_failing_statement_and_stops_with_status_2)
          "Tabrix runtime error: '30.plt' is a directory\n",
          {{"30.dat", expected_data(1)}, {"30.plt", "/"}}},
         {"read-only 30.plt", fs::perms(0777), true,
-         [](const fs::path& dir) { read_only_file(dir / "30.plt", " set grid\n"); },
+         [](const fs::path& dir) { read_only_file(dir / "30.plt", old_script); },
          "At line 39 of file 30 (unit = 1, file = '30.plt')\n"
          "Tabrix runtime error: Cannot write to file opened for READ\n",
          {{"30.dat", expected_data(1)}, {"30.plt", old_script}}},
