@@ -54,6 +54,10 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== windows build ($build)"
+if ! "$root/scripts/setup.sh"; then
+    fail "cross compiler, wine and the other tools installed"
+    finish
+fi
 if cmake --preset windows -S "$root" -B "$build" >"$work/configure.log" 2>&1 &&
     cmake --build "$build" -j"$jobs" --target wave_frames curve_samples >"$work/build.log" 2>&1; then
     pass "cross build of wave_frames.exe and curve_samples.exe"
