@@ -103,7 +103,7 @@ check_reference() {
     fi
 }
 
-# Independent expectations: console records, frame 50's script from the design, computed tables.
+# Independent expectations: console records, frame 50's script as documented, computed tables.
 for k in $(seq 1 50); do printf 'Iteracja numer %8d\r\n' "$k"; done >"$work/console.expected"
 printf '%s\r\n' \
     " set terminal png enhanced font 'Arial' 12" \
