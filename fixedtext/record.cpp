@@ -129,6 +129,7 @@ void format_record(std::span<char> buffer, const statement& s, std::string_view 
         check_kind(s, record_format, control, *step.node, value);
         const std::size_t width = field_width(*step.node, value);
         if (width > buffer.size() - placed) fail_statement(s, end_of_record_failure);
+        if (width == 0) continue;
         edit_field(buffer.data() + placed, *step.node, value);
         placed += width;
     }

@@ -1,0 +1,184 @@
+// libFuzzer target: a record format and a list of items, edited into a text buffer and into a
+// file channel. Failures end statements through the exit hook, which throws here instead of ending
+// the process.
+//
+// Input: one byte for the buffer length, the format text up to the first line feed, then items,
+// each a tag byte (0 integer, 1 real, 2 text, taken modulo 3) and its bytes: four for an integer
+// or the bits of a real, a length byte and that many bytes for a text.
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "fixedtext/channel.hpp"
+#include "fixedtext/failure.hpp"
+#include "fixedtext/format_notation.hpp"
+#include "fixedtext/item.hpp"
+#include "fixedtext/record.hpp"
+#include "fixedtext/text_operations.hpp"
+
+namespace {
+
+using namespace fixedtext;
+
+struct statement_ended {
+    int status;
+};
+
+constexpr std::size_t max_items = 12;
+// Wider fields only ask the channel for storage, which the fuzzer would count as a leak of memory.
+constexpr std::int32_t max_width = 1 << 16;
+
+class input_reader {
+public:
+    explicit input_reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    bool empty() const { return pos_ >= bytes_.size(); }
+    std::uint8_t byte() { return empty() ? 0 : bytes_[pos_++]; }
+    std::uint32_t word() {
+        std::uint32_t w = 0;
+        for (int i = 0; i < 4; ++i) w |= std::uint32_t{byte()} << (8 * i);
+        return w;
+    }
+    std::string_view text(std::size_t length) {
+        length = std::min(length, bytes_.size() - pos_);
+        const std::string_view t(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
+        pos_ += length;
+        return t;
+    }
+    std::string_view until_line_feed() {
+        std::size_t end = pos_;
+        while (end < bytes_.size() && bytes_[end] != '\n') ++end;
+        const std::string_view t = text(end - pos_);
+        if (!empty()) ++pos_;
+        return t;
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t pos_ = 0;
+};
+
+void check(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+// The failure text keeps its shape whatever the format: message, excerpt, caret line.
+void check_failure_text(std::string_view format, const format_failure& failure) {
+    const std::string text = format_failure_text(format, failure);
+    check(text.compare(0, failure.message.size(), failure.message) == 0);
+    const std::size_t caret_line = text.rfind('\n');
+    check(caret_line != std::string::npos && text.back() == '^');
+    const std::size_t column = text.size() - caret_line - 1;  // 1-based column of the caret
+    check(column == (failure.caret >= 60 ? 40 : failure.caret + 1));
+    const std::size_t excerpt_start = failure.message.size() + 1;
+    check(caret_line >= excerpt_start && caret_line - excerpt_start <= 80);
+}
+
+template <typename Statement>
+void run_statement(Statement statement_call) {
+    try {
+        statement_call();
+    } catch (const statement_ended& ended) {
+        check(ended.status == exit_runtime_failure || ended.status == exit_os_failure);
+        testing::reset_recursion_guard();
+    }
+}
+
+template <std::size_t... I>
+void into_buffer(std::span<char> buffer, std::string_view format, const std::vector<item>& items,
+                 std::index_sequence<I...>) {
+    static const statement s{internal_unit, "fuzz", 1};
+    format_record(buffer, s, format, {items[I]...});
+}
+
+template <std::size_t... I>
+void into_channel(const statement& s, std::string_view format, const std::vector<item>& items,
+                  std::index_sequence<I...>) {
+    format_record(s, format, {items[I]...});
+}
+
+template <std::size_t N = 0>
+void dispatch(std::span<char> buffer, const statement& file, std::string_view format,
+              const std::vector<item>& items) {
+    if constexpr (N <= max_items) {
+        if (items.size() != N) return dispatch<N + 1>(buffer, file, format, items);
+        run_statement([&] { into_buffer(buffer, format, items, std::make_index_sequence<N>{}); });
+        run_statement([&] {
+            st_open(file);
+            into_channel(file, format, items, std::make_index_sequence<N>{});
+        });
+        st_close(file);
+    }
+}
+
+const statement& file_statement() {
+    static const std::string path = [] {
+        char pattern[] = "/tmp/fuzz-record-format-XXXXXX";
+        const int fd = mkstemp(pattern);
+        if (fd < 0) std::abort();
+        close(fd);
+        return std::string(pattern);
+    }();
+    static const statement s{1, "fuzz", 2, path};
+    return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    testing::set_report_sink([](std::string_view) {});
+    testing::set_exit_hook([](int status) { throw statement_ended{status}; });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    input_reader in({data, size});
+    const std::size_t buffer_length = in.byte() % 40;
+    const std::string_view format = in.until_line_feed();
+
+    std::vector<item> items;
+    std::vector<std::string_view> texts;
+    while (!in.empty() && items.size() < max_items) {
+        switch (in.byte() % 3) {
+            case 0: items.emplace_back(static_cast<std::int32_t>(in.word())); break;
+            case 1: items.emplace_back(std::bit_cast<float>(in.word())); break;
+            default: {
+                const std::string_view t = in.text(in.byte() % 24);
+                texts.push_back(t);
+                items.emplace_back(t);
+            }
+        }
+    }
+
+    const parse_outcome parsed = parse_record_format(format);
+    if (!parsed.ok) {
+        check(parsed.failure.caret <= format.size());
+        check_failure_text(format, parsed.failure);
+    } else {
+        for (const format_node& node : parsed.format.nodes) {
+            if (node.width > max_width) return 0;
+        }
+    }
+
+    // Exactly the buffer's length on the heap, so that a write past it is caught.
+    const auto buffer = std::make_unique<char[]>(buffer_length);
+    dispatch(std::span<char>(buffer.get(), buffer_length), file_statement(), format, items);
+
+    for (std::string_view t : texts) {
+        const std::string trimmed = trim_text(t);
+        check(trimmed.size() <= t.size() && (trimmed.empty() || trimmed.back() != ' '));
+        check(compare_text(trimmed, t) == 0);
+        check(join_text({t, format, trimmed}).size() == t.size() + format.size() + trimmed.size());
+    }
+    return 0;
+}
