@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/format_cache.hpp"
+#include "fixedtext/platform.hpp"
 #include "fixedtext/stream.hpp"
 #include "probes/probe_process.hpp"
 
@@ -347,6 +349,38 @@ TEST(stream_shape, follows_the_kind_of_descriptor) {
     EXPECT_TRUE(fixedtext::shape_of_descriptor(follower).special);
     ::close(follower);
     ::close(terminal);
+}
+
+TEST(platform_layer, working_directory_of_any_length_and_the_65_byte_query) {
+    probe::temp_directory dir;
+    const std::string deep = dir.path() + "/" + std::string(200, 'p') + "/" + std::string(200, 'q');
+    ASSERT_EQ(::mkdir((dir.path() + "/" + std::string(200, 'p')).c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+    std::string previous;
+    ASSERT_TRUE(fixedtext::platform::current_directory(previous));
+
+    char room[65];
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    std::string path;
+    EXPECT_TRUE(fixedtext::platform::current_directory(path));
+    EXPECT_EQ(path, dir.path());
+    EXPECT_TRUE(fixedtext::platform::current_directory_fixed(room, sizeof room));
+    EXPECT_EQ(std::string(room), dir.path());
+
+    ASSERT_EQ(::chdir(deep.c_str()), 0);
+    EXPECT_TRUE(fixedtext::platform::current_directory(path));
+    EXPECT_EQ(path, deep);
+    EXPECT_FALSE(fixedtext::platform::current_directory_fixed(room, sizeof room));
+    ASSERT_EQ(::chdir(previous.c_str()), 0);
+}
+
+TEST(platform_layer, command_runs_through_the_shell_and_is_waited_for) {
+    probe::temp_directory dir;
+    const std::string marker = dir / "ran";
+    const int status = fixedtext::platform::run_command(("echo ran > '" + marker + "'; exit 3").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(probe::read_file(marker), "ran\n");
 }
 
 // Whole processes through the probe: refusals, failures and what the files hold afterwards.
