@@ -484,6 +484,23 @@ public:
     }
     ~sweep() { faults::remove_tree(base_); }
 
+    // Copies an executable or library into the sweep's folder (under sub, when given); its path.
+    string keep_copy(const string& path, const string& sub) {
+        if (path.empty()) return path;
+        const string folder = sub.empty() ? base_ + "/bin" : base_ + "/" + sub;
+        mkdir(folder.c_str(), 0755);
+        const string copy = folder + "/" + path.substr(path.rfind('/') + 1);
+        const auto bytes = faults::read_file(path);
+        if (!bytes) return path;
+        faults::write_file(copy, *bytes);
+        chmod(copy.c_str(), 0755);
+        return copy;
+    }
+    void use_copies(const string& preload, const string& renderer) {
+        conf_.preload = preload;
+        conf_.renderer_dir = renderer.substr(0, renderer.rfind('/'));
+    }
+
     bool baseline(const program& prog, before b, shared_state& counts) {
         job j{&prog, b, std::nullopt, 0, prog.renders};
         const slot& s = slots_[0];
@@ -639,6 +656,10 @@ int main(int argc, char** argv) {
     }
     const auto started = std::chrono::steady_clock::now();
     sweep s(conf);
+    // Private copies: a rebuild of the tree during the sweep must not pull the programs away.
+    wave_path = s.keep_copy(wave_path, "");
+    curve_path = s.keep_copy(curve_path, "");
+    s.use_copies(s.keep_copy(conf.preload, ""), s.keep_copy(conf.renderer_dir + "/gnuplot", "renderer"));
     vector<program> programs;
     if (!curve_path.empty()) programs.push_back(curve_program(curve_path));
     if (!wave_path.empty()) programs.push_back(wave_program(wave_path));
