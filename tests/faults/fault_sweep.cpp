@@ -124,6 +124,9 @@ vector<fault_class> fault_classes() {
     classes.push_back({faults::kind_write, "short"});
     classes.push_back({faults::kind_open, "EACCES", true});
     classes.push_back({faults::kind_new, "ENOMEM"});
+    // No storage at all from some point on: the report itself may need some, and then the
+    // recursion guard ends the run (status 4) with no further line.
+    classes.push_back({faults::kind_new, "ENOMEM", true});
     return classes;
 }
 
@@ -242,14 +245,23 @@ struct verdict {
 void check_report(const program& prog, const fault_class& fault, const shared_state& st, const string& report,
                   int status, vector<string>& problems) {
     const string target = st.first_target;
+    const string storage_report =
+        "Operating system error: " + string(strerror(ENOMEM)) + "\nMemory allocation failed\n";
     if (status == 1) {
         if (fault.kind != faults::kind_new) problems.push_back("status 1 without a storage fault");
-        const string wanted = "Operating system error: " + string(strerror(ENOMEM)) + "\nMemory allocation failed\n";
-        if (report != wanted) problems.push_back("storage report differs: " + show(report));
+        if (report != storage_report) problems.push_back("storage report differs: " + show(report));
+        return;
+    }
+    if (status == 4) {
+        if (fault.kind != faults::kind_new || !fault.persist) {
+            problems.push_back("status 4 from a single fault");
+        } else if (!report.empty() && report != storage_report) {
+            problems.push_back("report before the second failure differs: " + show(report));
+        }
         return;
     }
     if (status != 2) {
-        problems.push_back("exit status " + std::to_string(status) + ", want 1 or 2");
+        problems.push_back("exit status " + std::to_string(status) + ", want 1, 2 or 4");
         return;
     }
     if (fault.kind == faults::kind_new) {
@@ -449,7 +461,7 @@ verdict judge(const job& j, const slot& s, const faults::ending& end) {
 // The sweep.
 
 struct class_tally {
-    unsigned long long runs = 0, injected = 0, status0 = 0, status1 = 0, status2 = 0, violations = 0;
+    unsigned long long runs = 0, injected = 0, status0 = 0, status1 = 0, status2 = 0, status4 = 0, violations = 0;
 };
 
 vector<unsigned long long> selected_calls(unsigned long long count, bool fast) {
@@ -534,9 +546,9 @@ public:
         for (const auto& [name, t] : tallies_) injected += t.injected;
         std::printf("fault sweep: %llu faults injected, %llu runs, %llu violations\n", injected, runs_, violations_);
         for (const auto& [name, t] : tallies_) {
-            std::printf("  %-22s runs %5llu  injected %5llu  status 0: %5llu  status 1: %5llu  status 2: %5llu  "
+            std::printf("  %-24s runs %5llu  injected %5llu  status 0: %5llu  1: %5llu  2: %5llu  4: %5llu  "
                         "violations %llu\n",
-                        name.c_str(), t.runs, t.injected, t.status0, t.status1, t.status2, t.violations);
+                        name.c_str(), t.runs, t.injected, t.status0, t.status1, t.status2, t.status4, t.violations);
         }
         return violations_ == 0 ? 0 : 1;
     }
@@ -599,6 +611,7 @@ private:
         t.status0 += v.status == 0;
         t.status1 += v.status == 1;
         t.status2 += v.status == 2;
+        t.status4 += v.status == 4;
         if (!v.problems.empty()) {
             ++t.violations;
             const string what = j.fault->name() + " at call " + std::to_string(j.nth);
