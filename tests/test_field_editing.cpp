@@ -139,6 +139,33 @@ TEST(FixedEditing, CarriesAndOverflowAfterRounding) {
   expect_fixed_fields(cases);
 }
 
+// Widths 9 to 25 with 1 to 7 decimals are put together word by word: their edges, where the
+// sign and the zero before the point fall inside the word, just in front of it or are dropped.
+TEST(FixedEditing, ShortFieldEdges) {
+  const FixedCase cases[] = {
+      {-0.5f, 9, 6, "-0.500000"},
+      {-0.5f, 10, 6, " -0.500000"},
+      {0.5f, 9, 7, "0.5000000"},
+      {-0.5f, 9, 7, "-.5000000"},
+      {-0.5f, 8, 7, "********"},
+      {-1.5f, 10, 7, "-1.5000000"},
+      {-1.5f, 9, 7, "*********"},
+      {-12.25f, 10, 6, "-12.250000"},
+      {-12.25f, 11, 6, " -12.250000"},
+      {-12.25f, 9, 6, "*********"},
+      {0.0f, 9, 7, "0.0000000"},
+      {-0.0f, 9, 7, "-.0000000"},
+      {-0.0f, 10, 1, "      -0.0"},
+      // -99999.9921875 and 1234567.875: all eight digit places in use.
+      {-99999.99f, 25, 2, "                -99999.99"},
+      {-99999.99f, 17, 2, "        -99999.99"},
+      {1234567.9f, 17, 1, "        1234567.9"},
+      {-1234567.9f, 10, 1, "-1234567.9"},
+      {-1234567.9f, 9, 1, "*********"},
+  };
+  expect_fixed_fields(cases);
+}
+
 TEST(FixedEditing, HalfwayGoesAwayFromZeroAndJustBelowGoesDown) {
   const FixedCase cases[] = {
       {2.5f, 5, 0, "   3."},
