@@ -288,14 +288,10 @@ void write_special_field(char* out, std::int32_t w, bool is_nan, bool negative) 
 }
 
 // The general route: the exact value rounded to 23 significant digits, then to d decimals with
-// halfway going up.
-void edit_fixed_from_significand(char* out, float magnitude, std::uint32_t significand,
-                                 std::int32_t binary_exponent, std::int32_t w, std::int32_t d,
-                                 bool negative) {
-  if (d == 0 && magnitude < 1.0f) {
-    significand = magnitude < 0.5f ? 0 : 1;
-    binary_exponent = 0;
-  }
+// halfway going up. (Without decimals, a magnitude below 1 thus gives 0 below one half and 1
+// from one half on, as it must.)
+void edit_fixed_from_significand(char* out, std::uint32_t significand, std::int32_t binary_exponent,
+                                 std::int32_t w, std::int32_t d, bool negative) {
   const detail::DecimalSignificand decimal =
       detail::round_to_significant_digits(significand, binary_exponent);
 
@@ -341,10 +337,11 @@ void edit_fixed_from_significand(char* out, float magnitude, std::uint32_t signi
   const std::uint32_t fraction = bits & 0x7FFFFFu;
 
   // A magnitude of at least 10^k has k + 1 digits before the point or more, whatever the
-  // rounding; so the field cannot hold it and the digits need not be computed.
+  // rounding; so the field cannot hold it and the digits need not be computed. (A negative d is
+  // outside the contract; it gets asterisks rather than undefined behaviour.)
   const std::int64_t room_before_point = std::int64_t{w} - d - 1 - (negative ? 1 : 0);
   const float magnitude = std::bit_cast<float>(bits & 0x7FFFFFFFu);
-  if (room_before_point < 0 ||
+  if (d < 0 || room_before_point < 0 ||
       (room_before_point <= largest_exact_power_of_ten &&
        static_cast<double>(magnitude) >= exact_powers_of_ten[room_before_point])) {
     fill(out, w, '*');
@@ -385,7 +382,7 @@ void edit_fixed_from_significand(char* out, float magnitude, std::uint32_t signi
     place_fixed_parts(out, w, d, negative, integer_part, decimals);
     return;
   }
-  edit_fixed_from_significand(out, magnitude, significand, binary_exponent, w, d, negative);
+  edit_fixed_from_significand(out, significand, binary_exponent, w, d, negative);
 }
 
 }  // namespace
