@@ -38,7 +38,7 @@ struct launch {
     std::string stderr_path;
     bool close_stdin = false;
     bool close_stderr = false;
-    bool unprivileged = false;  // run as nobody, as CI runs as root and root ignores permissions
+    bool unprivileged = false;  // as nobody when started by root, who ignores permissions
     bool ignore_sigpipe = false;
     bool remove_directory_first = false;  // the working directory is gone before the program runs
 };
@@ -124,7 +124,8 @@ inline pid_t start(const launch& what) {
     signal(SIGPIPE, what.ignore_sigpipe ? SIG_IGN : SIG_DFL);
     if (!what.directory.empty() && chdir(what.directory.c_str()) != 0) die("chdir");
     if (what.remove_directory_first && rmdir(what.directory.c_str()) != 0) die("rmdir");
-    if (what.unprivileged) {
+    // An unprivileged caller is already subject to permissions.
+    if (what.unprivileged && geteuid() == 0) {
         if (setgroups(0, nullptr) != 0) die("setgroups");
         if (setresgid(nobody, nobody, nobody) != 0) die("setresgid");
         if (setresuid(nobody, nobody, nobody) != 0) die("setresuid");

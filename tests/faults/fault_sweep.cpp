@@ -19,7 +19,6 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -305,13 +304,6 @@ void check_report(const program& prog, const fault_class& fault, const shared_st
         problems.push_back("file failure without a locus line: " + show(report));
         return;
     }
-    static const std::regex locus(R"(At line (\d+) of file (\w+) \(unit = (-?\d+), file = '([^']*)'\))");
-    std::smatch m;
-    if (!std::regex_match(report_lines[0], m, locus)) {
-        problems.push_back("locus line " + show(report_lines[0]));
-        return;
-    }
-    const int line = std::stoi(m[1]);
     const file_lines& lines = prog.lines[static_cast<std::size_t>(file_index)];
     std::set<int> lines_allowed;
     string name_shown = target;
@@ -327,9 +319,12 @@ void check_report(const program& prog, const fault_class& fault, const shared_st
         case faults::kind_close: lines_allowed = {lines.close}; break;
         default: lines_allowed = {lines.first_record, lines.close}; break;
     }
-    if (m[2] != prog.label || m[3] != "1" || m[4] != name_shown || lines_allowed.count(line) == 0) {
-        problems.push_back("locus " + show(report_lines[0]) + " for a fault on " + target);
+    bool locus_known = false;
+    for (int line : lines_allowed) {
+        locus_known = locus_known || report_lines[0] == "At line " + std::to_string(line) + " of file " + prog.label +
+                                                         " (unit = 1, file = '" + name_shown + "')";
     }
+    if (!locus_known) problems.push_back("locus " + show(report_lines[0]) + " for a fault on " + target);
 }
 
 // Checks the files and the console of a run that stopped at a failure.
