@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The whole fault sweep: every counted call of both programs fails in turn, in every fault class
-# (the CTest entry fault_sweep_fast runs a spread of them). About three minutes on 15 cores.
+# (the CTest entry fault_sweep_fast runs a spread of them). 12568 runs, about 4.5 minutes on 15 cores.
 #   tests/faults/run_all.sh [build-dir] [extra fault_sweep arguments, e.g. --jobs 4 --verbose]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
