@@ -77,11 +77,8 @@ int view_length(std::string_view text) {
 // The system's description of an error number, held without storage that an exit would strand.
 class error_description {
 public:
-    explicit error_description(int error_number) {
-        const std::string text = platform::error_text(error_number);
-        length_ = std::min(text.size(), sizeof room_);
-        std::memcpy(room_, text.data(), length_);
-    }
+    explicit error_description(int error_number)
+        : length_(platform::describe_error(error_number, room_, sizeof room_)) {}
     std::string_view view() const { return {room_, length_}; }
 
 private:

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -99,10 +100,19 @@ file_status status_of(int fd) {
     return status;
 }
 
-std::string error_text(int error_number) {
-    char room[256] = {};
-    const char* text = described(::strerror_r(error_number, room, sizeof room), room);
-    return text != nullptr ? std::string(text) : "Unknown error " + std::to_string(error_number);
+std::size_t describe_error(int error_number, char* room, std::size_t room_size) {
+    if (room_size == 0) return 0;
+    room[0] = '\0';
+    const char* text = described(::strerror_r(error_number, room, room_size), room);
+    if (text == nullptr || text[0] == '\0') {
+        std::snprintf(room, room_size, "Unknown error %d", error_number);
+        text = room;
+    }
+    std::size_t length = std::strlen(text);
+    if (length > room_size - 1) length = room_size - 1;
+    if (text != room) std::memmove(room, text, length);
+    room[length] = '\0';
+    return length;
 }
 
 bool is_interrupted(int error_number) { return error_number == EINTR; }

@@ -130,10 +130,16 @@ file_status status_of(int fd) {
     return status;
 }
 
-std::string error_text(int error_number) {
+std::size_t describe_error(int error_number, char* room, std::size_t room_size) {
+    if (room_size == 0) return 0;
     // The runtime keeps this text per thread.
     const char* text = std::strerror(error_number);
-    return text != nullptr ? std::string(text) : std::string("Unknown error");
+    if (text == nullptr) text = "Unknown error";
+    std::size_t length = std::strlen(text);
+    if (length > room_size - 1) length = room_size - 1;
+    std::memcpy(room, text, length);
+    room[length] = '\0';
+    return length;
 }
 
 bool is_interrupted(int error_number) { return error_number == EINTR; }
