@@ -121,13 +121,18 @@ void dispatch(std::span<char> buffer, const statement& file, std::string_view fo
     }
 }
 
+char fuzz_file_path[] = "/tmp/fuzz-record-format-XXXXXX";
+
+// Each fuzzing process leaves no file behind.
+void remove_fuzz_file() { unlink(fuzz_file_path); }
+
 const statement& file_statement() {
     static const std::string path = [] {
-        char pattern[] = "/tmp/fuzz-record-format-XXXXXX";
-        const int fd = mkstemp(pattern);
+        const int fd = mkstemp(fuzz_file_path);
         if (fd < 0) std::abort();
         close(fd);
-        return std::string(pattern);
+        std::atexit(remove_fuzz_file);
+        return std::string(fuzz_file_path);
     }();
     static const statement s{1, "fuzz", 2, path};
     return s;

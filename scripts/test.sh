@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The whole test suite: release and sanitizer builds with their tests, then the Windows build
-# under wine.
+# The whole test suite: release and sanitizer builds with their tests, a short fuzz run of the
+# record-format parser, then the Windows build under wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -14,4 +14,9 @@ for preset in default asan; do
   echo "== $preset tests"
   ctest --test-dir "$root/build/$preset" -j"$jobs" --output-on-failure
 done
+
+echo "== fuzz (short run)"
+FUZZ_BUILD_DIR="$root/build/fuzz" "$root/fuzz/run_fuzz.sh" "${FUZZ_SECONDS:-30}"
+
+echo "== windows build under wine"
 "$root/scripts/test_windows.sh"
