@@ -77,8 +77,12 @@ int view_length(std::string_view text) {
 // The system's description of an error number, held without storage that an exit would strand.
 class error_description {
 public:
-    explicit error_description(int error_number)
-        : length_(platform::describe_error(error_number, room_, sizeof room_)) {}
+    explicit error_description(int error_number) {
+        char scratch[sizeof room_];
+        const char* text = platform::describe_error(error_number, scratch, sizeof scratch);
+        length_ = std::min(std::strlen(text), sizeof room_);
+        std::memcpy(room_, text, length_);
+    }
     std::string_view view() const { return {room_, length_}; }
 
 private:

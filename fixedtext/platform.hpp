@@ -36,9 +36,9 @@ struct file_status {
 };
 file_status status_of(int fd);
 
-// The system's description of an error number, written into room without taking storage (a
-// report of exhausted storage needs it); returns its length, at most room_size - 1.
-std::size_t describe_error(int error_number, char* room, std::size_t room_size);
+// The system's description of an error number, in room or in the C library's own text, without
+// taking storage (a report of exhausted storage needs it). Never null.
+const char* describe_error(int error_number, char* room, std::size_t room_size);
 bool is_interrupted(int error_number);
 bool is_access_denied(int error_number);
 bool is_read_only_file_system(int error_number);

@@ -100,19 +100,11 @@ file_status status_of(int fd) {
     return status;
 }
 
-std::size_t describe_error(int error_number, char* room, std::size_t room_size) {
-    if (room_size == 0) return 0;
-    room[0] = '\0';
+const char* describe_error(int error_number, char* room, std::size_t room_size) {
     const char* text = described(::strerror_r(error_number, room, room_size), room);
-    if (text == nullptr || text[0] == '\0') {
-        std::snprintf(room, room_size, "Unknown error %d", error_number);
-        text = room;
-    }
-    std::size_t length = std::strlen(text);
-    if (length > room_size - 1) length = room_size - 1;
-    if (text != room) std::memmove(room, text, length);
-    room[length] = '\0';
-    return length;
+    if (text != nullptr && text[0] != '\0') return text;
+    std::snprintf(room, room_size, "Unknown error %d", error_number);
+    return room;
 }
 
 bool is_interrupted(int error_number) { return error_number == EINTR; }

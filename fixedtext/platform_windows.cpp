@@ -130,16 +130,10 @@ file_status status_of(int fd) {
     return status;
 }
 
-std::size_t describe_error(int error_number, char* room, std::size_t room_size) {
-    if (room_size == 0) return 0;
+const char* describe_error(int error_number, char*, std::size_t) {
     // The runtime keeps this text per thread.
     const char* text = std::strerror(error_number);
-    if (text == nullptr) text = "Unknown error";
-    std::size_t length = std::strlen(text);
-    if (length > room_size - 1) length = room_size - 1;
-    std::memcpy(room, text, length);
-    room[length] = '\0';
-    return length;
+    return text != nullptr ? text : "Unknown error";
 }
 
 bool is_interrupted(int error_number) { return error_number == EINTR; }
