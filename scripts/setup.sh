@@ -3,7 +3,6 @@
 # As root it installs what is missing; otherwise it names what to install and stops.
 set -euo pipefail
 
-need_tools=(g++ cmake make)
 packages=(g++ cmake make libgtest-dev googletest libbenchmark-dev libfmt-dev clang libclang-rt-dev
           gnuplot-nox fonts-liberation g++-mingw-w64-i686 imagemagick
           util-linux file)
