@@ -49,6 +49,12 @@ protected:
         ASSERT_EQ(chmod(base_.c_str(), 0755), 0);
         cwd_ = base_ + "/run";
         make_folder(cwd_, 0777);
+        // The build tree may lie where nobody cannot reach: the children run copies.
+        wave_frames_ = faults::keep_copy(wave_frames, base_ + "/bin");
+        curve_samples_ = faults::keep_copy(curve_samples, base_ + "/bin");
+        preload_ = faults::keep_copy(FAULTS_PRELOAD, base_ + "/lib");
+        renderer_dir_ = base_ + "/renderer";
+        faults::keep_copy(string(FAULTS_RENDERER_DIR) + "/gnuplot", renderer_dir_);
     }
     void TearDown() override { faults::remove_tree(base_); }
 
@@ -74,13 +80,13 @@ protected:
         chmod(log.c_str(), 0666);
         chmod(state.c_str(), 0666);
 
-        how.program = program;
+        how.program = program == wave_frames ? wave_frames_ : program == curve_samples ? curve_samples_ : program;
         if (how.directory.empty()) how.directory = cwd_;
         how.stdout_path = base_ + "/console";
         how.stderr_path = base_ + "/report";
-        how.environment = faults::base_environment(FAULTS_RENDERER_DIR);
+        how.environment = faults::base_environment(renderer_dir_);
         // Counting only: the preload library sees which descriptors the programs' files get.
-        how.environment.push_back(string("LD_PRELOAD=") + FAULTS_PRELOAD);
+        how.environment.push_back("LD_PRELOAD=" + preload_);
         how.environment.push_back("FAULTS_STATE=" + state);
         how.environment.push_back("FAULTS_CONSOLE=0");
         how.environment.push_back("STAND_IN_LOG=" + log);
@@ -121,6 +127,7 @@ protected:
 
     string base_;
     string cwd_;
+    string wave_frames_, curve_samples_, preload_, renderer_dir_;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -190,6 +190,19 @@ inline std::string make_directory(const std::string& stem) {
     return pattern;
 }
 
+// A copy of an executable or library in folder (made 0755 when missing), so that an unprivileged
+// child can run it wherever the build tree lies; its path, or the original if it cannot be read.
+inline std::string keep_copy(const std::string& path, const std::string& folder) {
+    if (path.empty()) return path;
+    mkdir(folder.c_str(), 0755);
+    const std::string copy = folder + "/" + path.substr(path.rfind('/') + 1);
+    const auto bytes = read_file(path);
+    if (!bytes) return path;
+    write_file(copy, *bytes);
+    chmod(copy.c_str(), 0755);
+    return copy;
+}
+
 inline void remove_tree(const std::string& path) {
     if (path.size() < 6 || path.rfind("/tmp/", 0) != 0) return;
     const std::string command = "rm -rf '" + path + "'";

@@ -493,15 +493,7 @@ public:
 
     // Copies an executable or library into the sweep's folder (under sub, when given); its path.
     string keep_copy(const string& path, const string& sub) {
-        if (path.empty()) return path;
-        const string folder = sub.empty() ? base_ + "/bin" : base_ + "/" + sub;
-        mkdir(folder.c_str(), 0755);
-        const string copy = folder + "/" + path.substr(path.rfind('/') + 1);
-        const auto bytes = faults::read_file(path);
-        if (!bytes) return path;
-        faults::write_file(copy, *bytes);
-        chmod(copy.c_str(), 0755);
-        return copy;
+        return faults::keep_copy(path, sub.empty() ? base_ + "/bin" : base_ + "/" + sub);
     }
     void use_copies(const string& preload, const string& renderer) {
         conf_.preload = preload;
