@@ -50,7 +50,7 @@ void prepare_standard_streams();
 
 // The whole path of the working directory; false when it cannot be read.
 bool current_directory(std::string& path);
-// The 65-byte query the design describes: true and the path when it fits in 64 characters.
+// The classic 65-byte query: true and the path when it fits in 64 characters.
 bool current_directory_fixed(char* room, std::size_t room_size);
 
 // Runs command through the shell and waits for it; the shell's status.

@@ -64,7 +64,7 @@ void expect_fixed_fields(const FixedCase (&cases)[N]) {
 
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
-TEST(FixedEditing, DesignExamples) {
+TEST(FixedEditing, DocumentedExamples) {
   const FixedCase cases[] = {
       {0.2f, 16, 6, "        0.200000"},
       {-0.958924f, 16, 6, "       -0.958924"},
@@ -263,7 +263,7 @@ TEST(FixedEditing, WideFieldsBeyondTwentyThreeDigits) {
   expect_fixed_fields(cases);
 }
 
-TEST(IntegerEditing, DesignTable) {
+TEST(IntegerEditing, DocumentedTable) {
   struct Case {
     std::int32_t value;
     const char* i8;
@@ -312,7 +312,7 @@ TEST(IntegerEditing, ExtremesAndMinimumDigits) {
   }
 }
 
-TEST(TextEditing, ProgressRecordOfTheDesign) {
+TEST(TextEditing, ProgressRecord) {
   const std::string_view label = "Iteracja numer ";
   std::string record(fixedtext::text_field_width(label, -1) + 8, untouched);
   fixedtext::edit_text(record.data(), label, -1);

@@ -131,7 +131,7 @@ protected:
 };
 
 // ---------------------------------------------------------------------------------------------
-// The independent computation the checks rely on agrees with the design's example records.
+// The independent computation the checks rely on agrees with the documented example records.
 
 TEST(hostile_expectations, agree_with_the_documented_records) {
     EXPECT_EQ(expected::record(expected::wave_data(1), 1), "        0.200000        0.198669");

@@ -3,7 +3,7 @@
 //
 // Expected bytes come from an independent computation here (samples in double arithmetic rounded
 // once to single, printed by an exact formatter of our own) and from the worked examples the
-// program was designed against, which are also checked against that computation.
+// program is known to print, which are also checked against that computation.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -270,9 +270,9 @@ std::uint32_t big_endian_word(const std::string& bytes, std::size_t at) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The independent computation against the design's own numbers.
+// The independent computation against the known numbers.
 
-TEST(wave_reference, accumulated_time_matches_the_designed_bit_patterns_and_titles) {
+TEST(wave_reference, accumulated_time_matches_the_known_bit_patterns_and_titles) {
     const std::vector<std::pair<int, std::uint32_t>> time_bits = {
         {1, 0x00000000}, {2, 0x3DCCCCCD},  {3, 0x3E4CCCCD},  {10, 0x3F666668}, {11, 0x3F800001},
         {28, 0x402CCCCB}, {29, 0x40333331}, {40, 0x40799993}, {50, 0x409CCCC8}};
@@ -287,8 +287,8 @@ TEST(wave_reference, accumulated_time_matches_the_designed_bit_patterns_and_titl
     EXPECT_EQ(fixed6(frame(50).t, 12), "    4.899998");
 }
 
-TEST(wave_reference, argument_is_exactly_four_only_where_the_design_says) {
-    const std::set<std::pair<int, int>> designed = {{1, 20}, {3, 19}, {5, 18},  {7, 17},  {9, 16},
+TEST(wave_reference, argument_is_exactly_four_only_where_expected) {
+    const std::set<std::pair<int, int>> known = {{1, 20}, {3, 19}, {5, 18},  {7, 17},  {9, 16},
                                                     {11, 15}, {13, 14}, {21, 10}, {23, 9}, {25, 8}};
     std::set<std::pair<int, int>> found;
     for (int k = 1; k <= frame_count; ++k) {
@@ -296,7 +296,7 @@ TEST(wave_reference, argument_is_exactly_four_only_where_the_design_says) {
             if (frame(k).s[static_cast<std::size_t>(i - 1)] == 4.0f) found.insert({k, i});
         }
     }
-    EXPECT_EQ(found, designed);
+    EXPECT_EQ(found, known);
     EXPECT_EQ(expected_data_record(1, 20), "        4.000000       -0.756802");
 }
 
@@ -380,7 +380,7 @@ TEST_F(whole_run, renderer_of_each_frame_finds_that_frames_files_and_progress_re
     }
 }
 
-TEST_F(whole_run, data_files_show_the_designed_records) {
+TEST_F(whole_run, data_files_show_the_known_records) {
     const auto first = lines_of(snapshot(1, ".dat"));
     const auto last = lines_of(snapshot(50, ".dat"));
     ASSERT_EQ(first.size(), 50u);
@@ -408,7 +408,7 @@ TEST_F(whole_run, data_files_show_the_designed_records) {
     for (int k = 1; k <= frame_count; ++k) EXPECT_EQ(snapshot(k, ".dat").size(), 1650u) << "frame " << k;
 }
 
-TEST_F(whole_run, scripts_show_the_designed_records) {
+TEST_F(whole_run, scripts_show_the_known_records) {
     EXPECT_EQ(snapshot(1, ".plt"),
               " set terminal png enhanced font 'Arial' 12\n"
               " set output '30_00000001.png'\n"
