@@ -12,11 +12,11 @@
 #include <new>
 #include <string>
 
-#include "fixedtext/channel_table.hpp"
+#include "fixedtext/detail/channel_table.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/format_cache.hpp"
 #include "fixedtext/platform.hpp"
-#include "fixedtext/stream.hpp"
+#include "fixedtext/detail/stream.hpp"
 
 namespace fixedtext {
 

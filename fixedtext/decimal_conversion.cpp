@@ -1,6 +1,6 @@
 // The exact value of a single is an integer times a power of ten once the power of two is
 // rewritten: m * 2^-s = (m * 5^s) * 10^-s. So a short multi-word integer holds every digit.
-#include "fixedtext/decimal_conversion.hpp"
+#include "fixedtext/detail/decimal_conversion.hpp"
 
 namespace fixedtext::detail {
 namespace {

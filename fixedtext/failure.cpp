@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "fixedtext/channel_table.hpp"
+#include "fixedtext/detail/channel_table.hpp"
 #include "fixedtext/platform.hpp"
 
 namespace fixedtext {

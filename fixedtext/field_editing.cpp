@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "fixedtext/decimal_conversion.hpp"
+#include "fixedtext/detail/decimal_conversion.hpp"
 
 namespace fixedtext {
 namespace {

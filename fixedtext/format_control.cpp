@@ -1,5 +1,5 @@
 // The walk of one statement over the flat tree: repeat counts, group passes and reversion.
-#include "fixedtext/format_control.hpp"
+#include "fixedtext/detail/format_control.hpp"
 
 namespace fixedtext {
 

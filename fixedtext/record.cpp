@@ -10,7 +10,7 @@
 #include "fixedtext/failure.hpp"
 #include "fixedtext/field_editing.hpp"
 #include "fixedtext/format_cache.hpp"
-#include "fixedtext/format_control.hpp"
+#include "fixedtext/detail/format_control.hpp"
 #include "fixedtext/format_notation.hpp"
 
 namespace fixedtext {

@@ -1,5 +1,5 @@
 // Streams over descriptors: unbuffered for a terminal, an 8192-byte buffer otherwise.
-#include "fixedtext/stream.hpp"
+#include "fixedtext/detail/stream.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -17,7 +17,7 @@
 #include "fixedtext/failure.hpp"
 #include "fixedtext/format_cache.hpp"
 #include "fixedtext/platform.hpp"
-#include "fixedtext/stream.hpp"
+#include "fixedtext/detail/stream.hpp"
 #include "probes/probe_process.hpp"
 
 namespace {

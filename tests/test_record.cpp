@@ -12,7 +12,7 @@
 
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
-#include "fixedtext/format_control.hpp"
+#include "fixedtext/detail/format_control.hpp"
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/platform.hpp"
 #include "fixedtext/record.hpp"
