@@ -13,6 +13,8 @@
 #include <string>
 
 #include "fixedtext/detail/channel_table.hpp"
+#include "fixedtext/detail/storage.hpp"
+#include "fixedtext/text_operations.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/format_cache.hpp"
 #include "fixedtext/platform.hpp"
@@ -55,12 +57,6 @@ struct channel_table {
 
 std::atomic<bool> process_end_under_way{false};
 
-std::string_view without_trailing_blanks(std::string_view text) {
-    std::size_t length = text.size();
-    while (length > 0 && text[length - 1] == ' ') --length;
-    return text.substr(0, length);
-}
-
 bool allocate_record_buffer(channel& c, std::size_t capacity) {
     c.record.reset(new (std::nothrow) char[capacity]);
     c.record_capacity = c.record ? capacity : 0;
@@ -80,13 +76,14 @@ void connect_standard_channel(channel_table& table, std::int32_t number, const c
     auto c = std::make_unique<channel>();
     c->number = number;
     c->name = name;
-    c->bytes = make_stream(fd, action, shape_of_descriptor(fd));
+    const platform::file_status status = platform::status_of(fd);
+    c->bytes = make_stream(fd, action, shape_of_descriptor(fd, status));
     c->action = action;
     c->end_of_file = end_of_file;
     c->record_length = standard_record_length;
     c->room = standard_record_length;
     c->standard = true;
-    take_identity(*c, platform::status_of(fd));
+    take_identity(*c, status);
     if (!c->bytes || !allocate_record_buffer(*c, record_buffer_size)) {
         fail_os("Memory allocation failed");
     }
@@ -102,16 +99,14 @@ channel_table* start_library() {
     platform::prepare_standard_streams();
     auto* table = new (std::nothrow) channel_table;
     if (table == nullptr) fail_os("Memory allocation failed");
-    try {
+    detail::with_storage([&] {
         connect_standard_channel(*table, stdin_unit, "stdin", 0, stream_action::read,
                                  end_of_file_state::no_end, file_record_buffer_size);
         connect_standard_channel(*table, console_unit, "stdout", 1, stream_action::write,
                                  end_of_file_state::at_end, file_record_buffer_size);
         connect_standard_channel(*table, stderr_unit, "stderr", 2, stream_action::write,
                                  end_of_file_state::at_end, stderr_record_buffer_size);
-    } catch (const std::bad_alloc&) {
-        fail_os("Memory allocation failed");
-    }
+    });
     std::atexit(at_process_end);
     return table;
 }
@@ -266,7 +261,7 @@ void connect_file(const statement& s) {
     channel& c = *made;
     t.channels[s.unit] = std::move(made);
 
-    const std::string_view name = without_trailing_blanks(s.file_name);
+    const std::string_view name = trim_text_view(s.file_name);
     if (name.size() > longest_file_name) fail_open_refusal(s, name, ENOENT);
     char path[longest_file_name + 1];
     std::memcpy(path, name.data(), name.size());
@@ -285,7 +280,7 @@ void connect_file(const statement& s) {
         fail_statement(s, already_open_failure);
     }
 
-    c.bytes = make_stream(fd, action, shape_of_descriptor(fd));
+    c.bytes = make_stream(fd, action, shape_of_descriptor(fd, status));
     if (!c.bytes || !allocate_record_buffer(c, file_record_buffer_size)) {
         fail_os("Memory allocation failed");
     }
@@ -305,7 +300,7 @@ namespace detail {
 bool connected_channel_name(std::int32_t unit, std::string_view& name) {
     const channel* c = find_channel(unit);
     if (c == nullptr) return false;
-    name = without_trailing_blanks(c->name);
+    name = trim_text_view(c->name);
     return true;
 }
 
@@ -315,11 +310,7 @@ bool process_ending() { return process_end_under_way.load(); }
 
 void st_open(const statement& s) {
     if (s.unit < 0) fail_statement(s, bad_option_failure, "Bad unit number in OPEN statement");
-    try {
-        connect_file(s);
-    } catch (const std::bad_alloc&) {
-        fail_os("Memory allocation failed");
-    }
+    detail::with_storage([&] { connect_file(s); });
 }
 
 void st_close(const statement& s) {

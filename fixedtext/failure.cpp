@@ -136,15 +136,10 @@ std::string_view failure_code_text(std::int32_t code) {
 
 void fail_statement(const statement& s, std::int32_t code, std::string_view message,
                     bool has_message) {
-    const int current_error = errno;
-    if (!has_message && code == os_failure) {
-        const error_description description(current_error);
-        enter_report();
-        report_locus(s);
-        report_line("Tabrix runtime error: ", description.view());
-        exit_process(exit_runtime_failure);
-    }
-    const std::string_view text = has_message ? message : failure_code_text(code);
+    const error_description description(errno);
+    const std::string_view text = has_message            ? message
+                                  : code == os_failure ? description.view()
+                                                       : failure_code_text(code);
     enter_report();
     report_locus(s);
     report_line("Tabrix runtime error: ", text);

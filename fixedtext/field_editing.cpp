@@ -47,22 +47,6 @@ void fill(char* out, std::int64_t count, char c) {
   if (count > 0) std::memset(out, c, static_cast<std::size_t>(count));
 }
 
-// Writes the digits of v so that they end just before `end`; zero writes none.
-char* write_digits_backward(char* end, std::uint64_t v) {
-  while (v >= 100) {
-    end -= 2;
-    std::memcpy(end, digit_pairs + (v % 100) * 2, 2);
-    v /= 100;
-  }
-  if (v >= 10) {
-    end -= 2;
-    std::memcpy(end, digit_pairs + v * 2, 2);
-  } else if (v > 0) {
-    *--end = static_cast<char>('0' + v);
-  }
-  return end;
-}
-
 // The rounded value times 10^d is an integer R whose digits are `significant` followed by
 // `trailing_zeros` zeros (R = 0 has no digits). Copies R's digit places [from, to).
 void copy_places(char* out, const char* significant, std::int64_t significant_count,
@@ -415,11 +399,7 @@ void edit_integer(char* out, std::int32_t value, std::int32_t w, std::int32_t m)
   const bool negative = value < 0;
   const std::uint64_t magnitude =
       negative ? static_cast<std::uint64_t>(-std::int64_t{value}) : static_cast<std::uint64_t>(value);
-  char digits[20];
-  char* const digits_end = digits + sizeof digits;
-  const char* first = magnitude == 0 ? digits_end - 1 : write_digits_backward(digits_end, magnitude);
-  if (magnitude == 0) digits[sizeof digits - 1] = '0';
-  const std::int64_t digit_count = digits_end - first;
+  const std::int64_t digit_count = magnitude == 0 ? 1 : decimal_digit_count(magnitude);
   const std::int64_t zero_fill = std::max<std::int64_t>(0, std::int64_t{m} - digit_count);
   const std::int64_t blanks = std::int64_t{w} - (negative ? 1 : 0) - zero_fill - digit_count;
   if (blanks < 0) {
@@ -432,7 +412,7 @@ void edit_integer(char* out, std::int32_t value, std::int32_t w, std::int32_t m)
   if (negative) *p++ = '-';
   fill(p, zero_fill, '0');
   p += zero_fill;
-  std::memcpy(p, first, static_cast<std::size_t>(digit_count));
+  write_digit_count_backward_narrowed(p + digit_count, magnitude, static_cast<int>(digit_count));
 }
 
 void edit_fixed(char* out, float value, std::int32_t w, std::int32_t d) {

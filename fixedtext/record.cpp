@@ -2,11 +2,10 @@
 #include "fixedtext/record.hpp"
 
 #include <cstring>
-#include <new>
-#include <stdexcept>
 #include <string>
 
 #include "fixedtext/channel.hpp"
+#include "fixedtext/detail/storage.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/field_editing.hpp"
 #include "fixedtext/format_cache.hpp"
@@ -84,17 +83,11 @@ void edit_field(char* out, const format_node& node, const item& value) {
 
 void format_record(const statement& s, std::string_view record_format, std::initializer_list<item> items) {
     st_write(s);
-    const parse_outcome* parsed = nullptr;
-    try {
-        parsed = &st_format_cache(s).lookup(record_format);
-    } catch (const std::bad_alloc&) {
-        fail_os("Memory allocation failed");
-    } catch (const std::length_error&) {
-        fail_os("Memory allocation failed");
-    }
-    if (!parsed->ok) fail_format(s, record_format, parsed->failure);
+    const parse_outcome& parsed =
+        detail::with_storage([&]() -> const parse_outcome& { return st_format_cache(s).lookup(record_format); });
+    if (!parsed.ok) fail_format(s, record_format, parsed.failure);
 
-    format_control control(parsed->format);
+    format_control control(parsed.format);
     for (const item& value : items) {
         const control_step step = next_step(s, record_format, control);
         // The reversion has taken place before the item meets its descriptor: the record it ends
@@ -110,14 +103,7 @@ void format_record(const statement& s, std::string_view record_format, std::init
 
 void format_record(std::span<char> buffer, const statement& s, std::string_view record_format,
                    std::initializer_list<item> items) {
-    parse_outcome parsed;
-    try {
-        parsed = parse_record_format(record_format);
-    } catch (const std::bad_alloc&) {
-        fail_os("Memory allocation failed");
-    } catch (const std::length_error&) {
-        fail_os("Memory allocation failed");
-    }
+    const parse_outcome parsed = detail::with_storage([&] { return parse_record_format(record_format); });
     if (!parsed.ok) fail_format(s, record_format, parsed.failure);
 
     format_control control(parsed.format);

@@ -147,10 +147,9 @@ const stream_operations buffered_operations = {
     buffered_truncate, buffered_flush, buffered_close,
 };
 
-stream_shape shape_of_descriptor(int fd) {
+stream_shape shape_of_descriptor(int fd, const platform::file_status& status) {
     stream_shape shape;
     shape.buffered = !platform::is_terminal(fd);
-    const platform::file_status status = platform::status_of(fd);
     shape.special = !(status.known && status.regular);
     if (!shape.special) {
         shape.length = status.size;

@@ -3,23 +3,20 @@
 
 #include <cstddef>
 #include <limits>
-#include <new>
-#include <stdexcept>
 
+#include "fixedtext/detail/storage.hpp"
 #include "fixedtext/failure.hpp"
 
 namespace fixedtext {
 
-std::string trim_text(std::string_view text) {
+std::string_view trim_text_view(std::string_view text) {
     std::size_t length = text.size();
     while (length > 0 && text[length - 1] == ' ') --length;
-    try {
-        return std::string(text.substr(0, length));
-    } catch (const std::bad_alloc&) {
-        fail_os("Memory allocation failed");
-    } catch (const std::length_error&) {
-        fail_os("Memory allocation failed");
-    }
+    return text.substr(0, length);
+}
+
+std::string trim_text(std::string_view text) {
+    return detail::with_storage([&] { return std::string(trim_text_view(text)); });
 }
 
 std::string join_text(std::initializer_list<std::string_view> texts) {
@@ -30,16 +27,12 @@ std::string join_text(std::initializer_list<std::string_view> texts) {
         if (text.size() > largest - total) fail_runtime("Attempt to allocate a negative amount of memory.");
         total += text.size();
     }
-    try {
+    return detail::with_storage([&] {
         std::string joined;
         joined.reserve(total);
         for (std::string_view text : texts) joined += text;
         return joined;
-    } catch (const std::bad_alloc&) {
-        fail_os("Memory allocation failed");
-    } catch (const std::length_error&) {
-        fail_os("Memory allocation failed");
-    }
+    });
 }
 
 int compare_text(std::string_view a, std::string_view b) {

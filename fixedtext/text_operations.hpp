@@ -9,6 +9,8 @@ namespace fixedtext {
 
 // Drops trailing blanks only; leading blanks stay.
 std::string trim_text(std::string_view text);
+// The same without new storage: a view of the text's first characters.
+std::string_view trim_text_view(std::string_view text);
 
 // The texts one after another, nothing inserted or removed.
 std::string join_text(std::initializer_list<std::string_view> texts);

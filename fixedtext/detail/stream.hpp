@@ -49,8 +49,10 @@ struct stream_shape {
     platform::file_offset length = -1;    // -1: unknown, and the stream counts as not seekable
     platform::file_offset position = 0;   // the descriptor's offset
 };
-// Asks the platform: buffered unless a terminal; a length only for a regular file.
-stream_shape shape_of_descriptor(int fd);
+// Asks the platform: buffered unless a terminal; a length only for a regular file, whose status
+// the caller has already read.
+stream_shape shape_of_descriptor(int fd, const platform::file_status& status);
+inline stream_shape shape_of_descriptor(int fd) { return shape_of_descriptor(fd, platform::status_of(fd)); }
 
 struct stream {
     const stream_operations* operations = &buffered_operations;
