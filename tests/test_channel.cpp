@@ -19,17 +19,11 @@
 #include "fixedtext/platform.hpp"
 #include "fixedtext/detail/stream.hpp"
 #include "probes/probe_process.hpp"
+#include "support/captured_failures.hpp"
 
 namespace {
 
 using fixedtext::statement;
-
-struct exit_request {
-    int status;
-};
-std::string reported;
-void keep_piece(std::string_view piece) { reported.append(piece); }
-[[noreturn]] void throw_exit(int status) { throw exit_request{status}; }
 
 std::string records(int first, int last) {
     std::string text;
@@ -37,21 +31,13 @@ std::string records(int first, int last) {
     return text;
 }
 
-// In-process statements on file channels; a failure would come back as exit_request.
-class file_channel : public ::testing::Test {
+// In-process statements on file channels; a failure would come back as a process_exit.
+class file_channel : public captured_failures::fixture {
 protected:
-    void SetUp() override {
-        reported.clear();
-        fixedtext::testing::set_report_sink(keep_piece);
-        fixedtext::testing::set_exit_hook(throw_exit);
-        fixedtext::testing::reset_recursion_guard();
-    }
     void TearDown() override {
         fixedtext::st_close(statement{unit, "t", 99, {}});
-        fixedtext::testing::set_exit_hook(nullptr);
-        fixedtext::testing::set_report_sink(nullptr);
-        fixedtext::testing::reset_recursion_guard();
-        EXPECT_EQ(reported, "");
+        fixture::TearDown();
+        EXPECT_EQ(captured_failures::report(), "");
     }
 
     void open(const std::string& name) { fixedtext::st_open(statement{unit, "t", 1, name}); }
@@ -133,8 +119,10 @@ TEST_F(file_channel, text_record_is_one_blank_and_the_text_unchanged) {
         expected += r.written;
     }
     close();
-    EXPECT_EQ(probe::read_file(path), expected);
-    EXPECT_EQ(rows[0].written.size(), 23u);
+    const std::string written = probe::read_file(path);
+    EXPECT_EQ(written, expected);
+    // The first record in the file: its blank, 21 characters and the terminator.
+    EXPECT_EQ(written.find('\n') + 1, 23u);
 }
 
 TEST_F(file_channel, format_reversion_ends_a_record_and_the_cut_waits_for_the_statement_end) {

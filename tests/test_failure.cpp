@@ -9,48 +9,19 @@
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
 #include "probes/probe_process.hpp"
+#include "support/captured_failures.hpp"
 
 namespace {
 
 using fixedtext::statement;
 
-struct exit_request {
-    int status;
-};
-
-std::vector<std::string> reported_pieces;
-
-void keep_piece(std::string_view piece) { reported_pieces.emplace_back(piece); }
-[[noreturn]] void throw_exit(int status) { throw exit_request{status}; }
+using captured_failures::exit_status_of;
+using captured_failures::pieces;
 
 std::string system_text(int error_number) { return std::strerror(error_number); }
 
-// Reports go to reported_pieces and exits come back as exceptions.
-class failure_report : public ::testing::Test {
-protected:
-    void SetUp() override {
-        reported_pieces.clear();
-        fixedtext::testing::set_report_sink(keep_piece);
-        fixedtext::testing::set_exit_hook(throw_exit);
-        fixedtext::testing::reset_recursion_guard();
-    }
-    void TearDown() override {
-        fixedtext::testing::set_exit_hook(nullptr);
-        fixedtext::testing::set_report_sink(nullptr);
-        fixedtext::testing::reset_recursion_guard();
-    }
-
-    template <typename Failure>
-    static int exit_status_of(Failure failure) {
-        try {
-            failure();
-        } catch (const exit_request& request) {
-            return request.status;
-        }
-        ADD_FAILURE() << "the failure entry returned";
-        return -1;
-    }
-};
+// Each test sees its report pieces one by one, so that the boundaries between them count.
+using failure_report = captured_failures::fixture;
 
 TEST_F(failure_report, locus_line_follows_the_unit_and_the_channel_table) {
     struct row {
@@ -68,14 +39,13 @@ TEST_F(failure_report, locus_line_follows_the_unit_and_the_channel_table) {
         {{6, "", 12, {}}, {failure_line}},
     };
     for (const row& r : rows) {
-        reported_pieces.clear();
-        fixedtext::testing::reset_recursion_guard();
+        captured_failures::start_over();
         const int status = exit_status_of([&] {
             fixedtext::fail_statement(r.s, fixedtext::action_failure,
                                       "Cannot write to file opened for READ");
         });
         EXPECT_EQ(status, fixedtext::exit_runtime_failure) << r.s.unit;
-        EXPECT_EQ(reported_pieces, r.pieces) << r.s.unit;
+        EXPECT_EQ(pieces, r.pieces) << r.s.unit;
     }
 }
 
@@ -93,7 +63,7 @@ TEST_F(failure_report, locus_line_names_a_file_channel_without_trailing_blanks) 
     const std::vector<std::string> expected = {
         "At line 33 of file 30 (unit = 31, file = '" + path + "')\n",
         "Tabrix runtime error: End of record\n"};
-    EXPECT_EQ(reported_pieces, expected);
+    EXPECT_EQ(pieces, expected);
 }
 
 TEST_F(failure_report, codes_without_a_message_give_their_standard_texts) {
@@ -112,13 +82,12 @@ TEST_F(failure_report, codes_without_a_message_give_their_standard_texts) {
         {-1, "Unknown error code"},
     };
     for (const row& r : rows) {
-        reported_pieces.clear();
-        fixedtext::testing::reset_recursion_guard();
+        captured_failures::start_over();
         EXPECT_EQ(fixedtext::failure_code_text(r.code), r.text);
         const int status =
             exit_status_of([&] { fixedtext::fail_statement(statement{}, r.code); });
         EXPECT_EQ(status, 2) << r.code;
-        EXPECT_EQ(reported_pieces, std::vector<std::string>{"Tabrix runtime error: " + r.text + "\n"})
+        EXPECT_EQ(pieces, std::vector<std::string>{"Tabrix runtime error: " + r.text + "\n"})
             << r.code;
     }
 }
@@ -140,7 +109,7 @@ TEST_F(failure_report, operating_system_failures_describe_the_error_number) {
         "Tabrix runtime error: " + system_text(ENOENT) + "\n",
         "Tabrix runtime error: " + system_text(EACCES) + "\n",
         "Tabrix runtime error: File 'x' does not exist\n"};
-    EXPECT_EQ(reported_pieces, expected);
+    EXPECT_EQ(pieces, expected);
 }
 
 TEST_F(failure_report, entries_without_a_statement_and_internal_failures) {
@@ -164,7 +133,7 @@ TEST_F(failure_report, entries_without_a_statement_and_internal_failures) {
         "Tabrix runtime error: -7 of texts\n",
         "At line 5 of file 30 (unit = 77)\n",
         "Internal Error: no record under way\n"};
-    EXPECT_EQ(reported_pieces, expected);
+    EXPECT_EQ(pieces, expected);
 }
 
 TEST_F(failure_report, second_failure_exits_with_status_4_and_reports_nothing) {
@@ -179,22 +148,21 @@ TEST_F(failure_report, second_failure_exits_with_status_4_and_reports_nothing) {
     for (const entry second : second_failures) {
         fixedtext::testing::reset_recursion_guard();
         EXPECT_EQ(exit_status_of([] { fixedtext::fail_statement(statement{}, -2); }), 2);
-        reported_pieces.clear();
+        pieces.clear();
         EXPECT_EQ(exit_status_of(second), 4);
-        EXPECT_TRUE(reported_pieces.empty());
+        EXPECT_TRUE(pieces.empty());
     }
 }
 
 TEST_F(failure_report, a_piece_is_cut_to_2047_characters) {
     const std::string prefix = "Tabrix runtime error: ";
     for (const std::size_t length : {2023u, 2024u, 2025u, 5000u}) {
-        reported_pieces.clear();
-        fixedtext::testing::reset_recursion_guard();
+        captured_failures::start_over();
         const std::string message(length, 'm');
-        exit_status_of([&] { fixedtext::fail_statement(statement{}, 5006, message); });
-        ASSERT_EQ(reported_pieces.size(), 1u);
+        EXPECT_EQ(exit_status_of([&] { fixedtext::fail_statement(statement{}, 5006, message); }), 2) << length;
+        ASSERT_EQ(pieces.size(), 1u);
         const std::string whole = prefix + message + "\n";
-        EXPECT_EQ(reported_pieces[0], whole.substr(0, 2047)) << length;
+        EXPECT_EQ(pieces[0], whole.substr(0, 2047)) << length;
     }
 }
 

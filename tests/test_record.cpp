@@ -16,6 +16,7 @@
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/platform.hpp"
 #include "fixedtext/record.hpp"
+#include "support/captured_failures.hpp"
 
 namespace fixedtext {
 namespace {
@@ -122,37 +123,9 @@ TEST(FormatControl, CountsItemsFromOne) {
 // ---------------------------------------------------------------------------------------------
 // Failures observed through the test seam.
 
-struct process_exit {
-    int status;
-};
-
-std::string report;
-
-class Statements : public ::testing::Test {
-protected:
-    void SetUp() override {
-        report.clear();
-        testing::set_report_sink([](std::string_view piece) { report += piece; });
-        testing::set_exit_hook([](int status) { throw process_exit{status}; });
-    }
-    void TearDown() override {
-        testing::set_exit_hook(nullptr);
-        testing::set_report_sink(nullptr);
-        testing::reset_recursion_guard();
-    }
-
-    // Runs a statement that must fail and gives back its exit status.
-    template <typename Statement>
-    int failing(Statement run) {
-        try {
-            run();
-        } catch (const process_exit& e) {
-            return e.status;
-        }
-        ADD_FAILURE() << "the statement returned";
-        return -1;
-    }
-};
+using captured_failures::exit_status_of;
+using captured_failures::report;
+using Statements = captured_failures::fixture;
 
 // ---------------------------------------------------------------------------------------------
 // Text buffers.
@@ -188,26 +161,27 @@ TEST_F(TextBuffer, EachStatementRewritesTheWholeBuffer) {
 
 TEST_F(TextBuffer, FieldPastTheEndFailsAndKeepsTheFieldsBefore) {
     std::string buffer(12, 'x');
-    EXPECT_EQ(failing([&] { format_record(std::span<char>(buffer), buffer_statement, "(I8,I8)", {1, 2}); }),
+    EXPECT_EQ(exit_status_of([&] { format_record(std::span<char>(buffer), buffer_statement, "(I8,I8)", {1, 2}); }),
               exit_runtime_failure);
     EXPECT_EQ(buffer, "       1xxxx");
-    EXPECT_EQ(report, "At line 40 of file 30\nTabrix runtime error: End of record\n");
+    EXPECT_EQ(report(), "At line 40 of file 30\nTabrix runtime error: End of record\n");
 
-    report.clear();
-    testing::reset_recursion_guard();
+    captured_failures::start_over();
     std::string small(12, 'x');
-    EXPECT_EQ(failing([&] { format_record(std::span<char>(small), buffer_statement, "(A)", {"thirteen char"}); }),
+    EXPECT_EQ(exit_status_of([&] {
+                  format_record(std::span<char>(small), buffer_statement, "(A)", {"thirteen char"});
+              }),
               exit_runtime_failure);
     EXPECT_EQ(small, std::string(12, 'x'));
-    EXPECT_EQ(report, "At line 40 of file 30\nTabrix runtime error: End of record\n");
+    EXPECT_EQ(report(), "At line 40 of file 30\nTabrix runtime error: End of record\n");
 }
 
 TEST_F(TextBuffer, ReversionFailsWithoutWritingOutsideTheBuffer) {
     std::string room = cat({"<<<<", std::string(12, 'x'), ">>>>"});
     const std::span<char> buffer(room.data() + 4, 12);
-    EXPECT_EQ(failing([&] { format_record(buffer, buffer_statement, "(I2)", {1, 2}); }), exit_runtime_failure);
+    EXPECT_EQ(exit_status_of([&] { format_record(buffer, buffer_statement, "(I2)", {1, 2}); }), exit_runtime_failure);
     EXPECT_EQ(room, "<<<< 1xxxxxxxxxx>>>>");
-    EXPECT_EQ(report, "At line 40 of file 30\nTabrix runtime error: End of record\n");
+    EXPECT_EQ(report(), "At line 40 of file 30\nTabrix runtime error: End of record\n");
 }
 
 TEST_F(TextBuffer, FieldThatFitsExactlyIsPlaced) {
@@ -237,10 +211,9 @@ TEST_F(TextBuffer, FormatFailuresReportThreeLinesAndLeaveTheBufferAlone) {
     };
     for (const format_failure_case& c : cases) {
         SCOPED_TRACE(std::string(c.format));
-        report.clear();
-        testing::reset_recursion_guard();
+        captured_failures::start_over();
         std::string buffer(12, 'x');
-        const int status = failing([&] {
+        const int status = exit_status_of([&] {
             // The items are handed over as one list, the way programs write them.
             switch (c.items.size()) {
                 case 1: format_record(std::span<char>(buffer), buffer_statement, c.format, {c.items[0]}); break;
@@ -251,7 +224,7 @@ TEST_F(TextBuffer, FormatFailuresReportThreeLinesAndLeaveTheBufferAlone) {
             }
         });
         EXPECT_EQ(status, exit_runtime_failure);
-        EXPECT_EQ(report, cat({"At line 40 of file 30\nTabrix runtime error: ", c.text, "\n"}));
+        EXPECT_EQ(report(), cat({"At line 40 of file 30\nTabrix runtime error: ", c.text, "\n"}));
         // A format failure stops the statement before anything further is placed.
         EXPECT_EQ(buffer, c.kept);
     }
@@ -259,9 +232,9 @@ TEST_F(TextBuffer, FormatFailuresReportThreeLinesAndLeaveTheBufferAlone) {
 
 TEST_F(TextBuffer, NoLocusLineWithoutSourceLabel) {
     std::string buffer(4, 'x');
-    EXPECT_EQ(failing([&] { format_record(std::span<char>(buffer), statement{}, "(I5)", {1}); }),
+    EXPECT_EQ(exit_status_of([&] { format_record(std::span<char>(buffer), statement{}, "(I5)", {1}); }),
               exit_runtime_failure);
-    EXPECT_EQ(report, "Tabrix runtime error: End of record\n");
+    EXPECT_EQ(report(), "Tabrix runtime error: End of record\n");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -346,9 +319,9 @@ TEST_F(ChannelRecords, ReversionStartsFurtherRecords) {
 
 TEST_F(ChannelRecords, FormatFailureReportsTheChannelAndKeepsCompletedRecords) {
     format_record(file_statement_, "(I2)", {1});
-    const int status = failing([&] { format_record(file_statement_, "(I2)", {2, 3, 4.0f}); });
+    const int status = exit_status_of([&] { format_record(file_statement_, "(I2)", {2, 3, 4.0f}); });
     EXPECT_EQ(status, exit_runtime_failure);
-    EXPECT_EQ(report, cat({"At line 12 of file formats (unit = 1, file = '", path_,
+    EXPECT_EQ(report(), cat({"At line 12 of file formats (unit = 1, file = '", path_,
                            "')\n"
                            "Tabrix runtime error: Expected INTEGER for item 3 in formatted transfer, got REAL\n"
                            "(I2)\n"
@@ -359,8 +332,8 @@ TEST_F(ChannelRecords, FormatFailureReportsTheChannelAndKeepsCompletedRecords) {
 
 TEST_F(ChannelRecords, ParseFailureStopsBeforeAnyField) {
     format_record(file_statement_, "(I2)", {1});
-    EXPECT_EQ(failing([&] { format_record(file_statement_, "(I2,F8)", {2, 3.0f}); }), exit_runtime_failure);
-    EXPECT_EQ(report, cat({"At line 12 of file formats (unit = 1, file = '", path_,
+    EXPECT_EQ(exit_status_of([&] { format_record(file_statement_, "(I2,F8)", {2, 3.0f}); }), exit_runtime_failure);
+    EXPECT_EQ(report(), cat({"At line 12 of file formats (unit = 1, file = '", path_,
                            "')\n"
                            "Tabrix runtime error: Period required in format\n"
                            "(I2,F8)\n"

@@ -10,6 +10,7 @@
 
 #include "fixedtext/failure.hpp"
 #include "fixedtext/text_operations.hpp"
+#include "support/captured_failures.hpp"
 
 namespace {
 // Armed by a test: the next allocation of the whole program fails.
@@ -45,24 +46,13 @@ void* allocate(std::size_t size) noexcept {
 namespace fixedtext {
 namespace {
 
-struct process_exit {
-    int status;
-};
+using captured_failures::exit_status_of;
 
-std::string report;
-
-class TextOperations : public ::testing::Test {
+class TextOperations : public captured_failures::fixture {
 protected:
-    void SetUp() override {
-        report.clear();
-        testing::set_report_sink([](std::string_view piece) { report += piece; });
-        testing::set_exit_hook([](int status) { throw process_exit{status}; });
-    }
     void TearDown() override {
         refuse_next_allocation = false;
-        testing::set_exit_hook(nullptr);
-        testing::set_report_sink(nullptr);
-        testing::reset_recursion_guard();
+        fixture::TearDown();
     }
 };
 
@@ -127,6 +117,7 @@ TEST_F(TextOperations, CompareExtendsTheShorterTextWithBlanks) {
 
 void expect_storage_report(int status) {
     EXPECT_EQ(status, exit_os_failure);
+    const std::string report = captured_failures::report();
     EXPECT_EQ(report.rfind("Operating system error: ", 0), 0u) << report;
     const std::string_view tail = "\nMemory allocation failed\n";
     ASSERT_GE(report.size(), tail.size());
@@ -136,22 +127,13 @@ void expect_storage_report(int status) {
 TEST_F(TextOperations, TrimWithoutStorageReportsMemoryAllocationFailed) {
     const std::string text = "a text too long for any small-string room        ";
     refuse_next_allocation = true;
-    try {
-        (void)trim_text(text);
-        ADD_FAILURE() << "trim_text returned without storage";
-    } catch (const process_exit& e) {
-        expect_storage_report(e.status);
-    }
+    expect_storage_report(exit_status_of([&] { (void)trim_text(text); }));
 }
 
 TEST_F(TextOperations, JoinWithoutStorageReportsMemoryAllocationFailed) {
     refuse_next_allocation = true;
-    try {
-        (void)join_text({"set title 'Wykres y = f(x,t) dla t = ", "    0.000000", "'"});
-        ADD_FAILURE() << "join_text returned without storage";
-    } catch (const process_exit& e) {
-        expect_storage_report(e.status);
-    }
+    expect_storage_report(
+        exit_status_of([] { (void)join_text({"set title 'Wykres y = f(x,t) dla t = ", "    0.000000", "'"}); }));
 }
 
 TEST_F(TextOperations, EmptyResultsNeedNoStorage) {
@@ -162,7 +144,7 @@ TEST_F(TextOperations, EmptyResultsNeedNoStorage) {
     EXPECT_TRUE(nothing_allocated);
     EXPECT_EQ(trimmed, "");
     EXPECT_EQ(joined, "");
-    EXPECT_TRUE(report.empty());
+    EXPECT_TRUE(captured_failures::pieces.empty());
 }
 
 }  // namespace
