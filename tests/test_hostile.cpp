@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -154,166 +153,120 @@ TEST(hostile_expectations, agree_with_the_documented_records) {
 // ---------------------------------------------------------------------------------------------
 // A program's file cannot be opened or written.
 
-struct blocked_file {
+// The four files, each with what the run that stops at it has left in the program's other file:
+// nothing when this one comes first, that file complete when it comes after it.
+struct program_file {
     const char* case_name;
     string program;
-    string file;
-    string report;                        // exact standard error
-    std::map<string, optional<string>> files_after;  // what every file of the program holds
+    string label;  // the source label in report loci
+    string name;
+    int open_line;
+    int first_record_line;
+    string other;
+    optional<string> other_after;
     string console;
+
+    // Standard error when the statement at line on unit 1 (connected to connected_name) fails.
+    string report(int line, const string& connected_name, const string& message) const {
+        return "At line " + std::to_string(line) + " of file " + label + " (unit = 1, file = '" + connected_name +
+               "')\nTabrix runtime error: " + message + "\n";
+    }
 };
 
-std::vector<blocked_file> directory_cases() {
-    const auto frame_1 = expected::wave_data(1);
+std::vector<program_file> program_files() {
     return {
-        {"data_file_30", wave_frames, "30.dat",
-         "At line 29 of file 30 (unit = 1, file = '')\nTabrix runtime error: '30.dat' is a directory\n",
-         {{"30.plt", std::nullopt}}, expected::console_of_frames(1)},
-        {"script_30", wave_frames, "30.plt",
-         "At line 38 of file 30 (unit = 1, file = '')\nTabrix runtime error: '30.plt' is a directory\n",
-         {{"30.dat", frame_1}}, expected::console_of_frames(1)},
-        {"reference_06", curve_samples, "06.dat",
-         "At line 8 of file 06 (unit = 1, file = '')\nTabrix runtime error: '06.dat' is a directory\n",
-         {{"06.exp", std::nullopt}}, ""},
-        {"scaled_06", curve_samples, "06.exp",
-         "At line 16 of file 06 (unit = 1, file = '')\nTabrix runtime error: '06.exp' is a directory\n",
-         {{"06.dat", expected::reference_table()}}, ""},
+        {"data_file_30", wave_frames, "30", "30.dat", 29, 33, "30.plt", std::nullopt, expected::console_of_frames(1)},
+        {"script_30", wave_frames, "30", "30.plt", 38, 39, "30.dat", expected::wave_data(1),
+         expected::console_of_frames(1)},
+        {"reference_06", curve_samples, "06", "06.dat", 8, 12, "06.exp", std::nullopt, ""},
+        {"scaled_06", curve_samples, "06", "06.exp", 16, 21, "06.dat", expected::reference_table(), ""},
     };
 }
 
-class file_is_a_directory : public hostile, public ::testing::WithParamInterface<blocked_file> {};
+string case_name(const ::testing::TestParamInfo<program_file>& info) { return info.param.case_name; }
+void PrintTo(const program_file& f, std::ostream* out) { *out << f.name; }
+
+class file_is_a_directory : public hostile, public ::testing::WithParamInterface<program_file> {};
 
 TEST_P(file_is_a_directory, stops_at_the_open_with_its_report) {
-    const blocked_file& c = GetParam();
-    make_folder(cwd_ + "/" + c.file, 0777);
-    const outcome o = run(c.program);
+    const program_file& f = GetParam();
+    make_folder(cwd_ + "/" + f.name, 0777);
+    const outcome o = run(f.program);
     expect_status(o, 2);
-    EXPECT_EQ(o.report, c.report);
-    EXPECT_EQ(o.console, c.console);
+    EXPECT_EQ(o.report, f.report(f.open_line, "", "'" + f.name + "' is a directory"));
+    EXPECT_EQ(o.console, f.console);
     EXPECT_EQ(o.launches, 0);
-    for (const auto& [name, content] : c.files_after) EXPECT_EQ(file(name), content) << name;
+    EXPECT_EQ(file(f.other), f.other_after) << f.other;
     struct stat info {};
-    ASSERT_EQ(stat((cwd_ + "/" + c.file).c_str(), &info), 0);
+    ASSERT_EQ(stat((cwd_ + "/" + f.name).c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
-INSTANTIATE_TEST_SUITE_P(each_file, file_is_a_directory, ::testing::ValuesIn(directory_cases()),
-                         [](const auto& info) { return string(info.param.case_name); });
+INSTANTIATE_TEST_SUITE_P(each_file, file_is_a_directory, ::testing::ValuesIn(program_files()), case_name);
 
 // The file exists and nobody may write it: opened for reading, the first record refuses, and the
 // file keeps every byte. Files the program reached before it are complete.
-std::vector<blocked_file> read_only_cases() {
-    return {
-        {"data_file_30", wave_frames, "30.dat",
-         "At line 33 of file 30 (unit = 1, file = '30.dat')\nTabrix runtime error: Cannot write to file opened for READ\n",
-         {{"30.dat", stale("30.dat")}, {"30.plt", std::nullopt}}, expected::console_of_frames(1)},
-        {"script_30", wave_frames, "30.plt",
-         "At line 39 of file 30 (unit = 1, file = '30.plt')\nTabrix runtime error: Cannot write to file opened for READ\n",
-         {{"30.dat", expected::wave_data(1)}, {"30.plt", stale("30.plt")}}, expected::console_of_frames(1)},
-        {"reference_06", curve_samples, "06.dat",
-         "At line 12 of file 06 (unit = 1, file = '06.dat')\nTabrix runtime error: Cannot write to file opened for READ\n",
-         {{"06.dat", stale("06.dat")}, {"06.exp", std::nullopt}}, ""},
-        {"scaled_06", curve_samples, "06.exp",
-         "At line 21 of file 06 (unit = 1, file = '06.exp')\nTabrix runtime error: Cannot write to file opened for READ\n",
-         {{"06.dat", expected::reference_table()}, {"06.exp", stale("06.exp")}}, ""},
-    };
-}
-
-class read_only_file : public hostile, public ::testing::WithParamInterface<blocked_file> {};
+class read_only_file : public hostile, public ::testing::WithParamInterface<program_file> {};
 
 TEST_P(read_only_file, refuses_the_first_record_and_keeps_the_file) {
-    const blocked_file& c = GetParam();
-    put(c.file, stale(c.file), 0444);
+    const program_file& f = GetParam();
+    put(f.name, stale(f.name), 0444);
     faults::launch how;
     how.unprivileged = true;
-    const outcome o = run(c.program, how);
+    const outcome o = run(f.program, how);
     expect_status(o, 2);
-    EXPECT_EQ(o.report, c.report);
-    EXPECT_EQ(o.console, c.console);
-    for (const auto& [name, content] : c.files_after) EXPECT_EQ(file(name), content) << name;
+    EXPECT_EQ(o.report, f.report(f.first_record_line, f.name, "Cannot write to file opened for READ"));
+    EXPECT_EQ(o.console, f.console);
+    EXPECT_EQ(file(f.name), stale(f.name)) << f.name;
+    EXPECT_EQ(file(f.other), f.other_after) << f.other;
 }
 
-INSTANTIATE_TEST_SUITE_P(each_file, read_only_file, ::testing::ValuesIn(read_only_cases()),
-                         [](const auto& info) { return string(info.param.case_name); });
+INSTANTIATE_TEST_SUITE_P(each_file, read_only_file, ::testing::ValuesIn(program_files()), case_name);
 
 // Neither readable nor writable: every way of opening is refused.
-std::vector<blocked_file> no_access_cases() {
-    return {
-        {"data_file_30", wave_frames, "30.dat",
-         "At line 29 of file 30 (unit = 1, file = '')\nTabrix runtime error: Permission denied trying to open file '30.dat'\n",
-         {{"30.dat", stale("30.dat")}, {"30.plt", std::nullopt}}, expected::console_of_frames(1)},
-        {"script_30", wave_frames, "30.plt",
-         "At line 38 of file 30 (unit = 1, file = '')\nTabrix runtime error: Permission denied trying to open file '30.plt'\n",
-         {{"30.dat", expected::wave_data(1)}, {"30.plt", stale("30.plt")}}, expected::console_of_frames(1)},
-        {"reference_06", curve_samples, "06.dat",
-         "At line 8 of file 06 (unit = 1, file = '')\nTabrix runtime error: Permission denied trying to open file '06.dat'\n",
-         {{"06.dat", stale("06.dat")}, {"06.exp", std::nullopt}}, ""},
-        {"scaled_06", curve_samples, "06.exp",
-         "At line 16 of file 06 (unit = 1, file = '')\nTabrix runtime error: Permission denied trying to open file '06.exp'\n",
-         {{"06.dat", expected::reference_table()}, {"06.exp", stale("06.exp")}}, ""},
-    };
-}
-
-class inaccessible_file : public hostile, public ::testing::WithParamInterface<blocked_file> {};
+class inaccessible_file : public hostile, public ::testing::WithParamInterface<program_file> {};
 
 TEST_P(inaccessible_file, is_reported_at_its_open) {
-    const blocked_file& c = GetParam();
-    put(c.file, stale(c.file), 0000);
+    const program_file& f = GetParam();
+    put(f.name, stale(f.name), 0000);
     faults::launch how;
     how.unprivileged = true;
-    const outcome o = run(c.program, how);
+    const outcome o = run(f.program, how);
     expect_status(o, 2);
-    EXPECT_EQ(o.report, c.report);
-    EXPECT_EQ(o.console, c.console);
-    chmod((cwd_ + "/" + c.file).c_str(), 0644);
-    for (const auto& [name, content] : c.files_after) EXPECT_EQ(file(name), content) << name;
+    EXPECT_EQ(o.report, f.report(f.open_line, "", "Permission denied trying to open file '" + f.name + "'"));
+    EXPECT_EQ(o.console, f.console);
+    chmod((cwd_ + "/" + f.name).c_str(), 0644);
+    EXPECT_EQ(file(f.name), stale(f.name)) << f.name;
+    EXPECT_EQ(file(f.other), f.other_after) << f.other;
 }
 
-INSTANTIATE_TEST_SUITE_P(each_file, inaccessible_file, ::testing::ValuesIn(no_access_cases()),
-                         [](const auto& info) { return string(info.param.case_name); });
+INSTANTIATE_TEST_SUITE_P(each_file, inaccessible_file, ::testing::ValuesIn(program_files()), case_name);
 
 // A folder nobody may write: a missing file cannot be created. The files before it are given,
 // writable, and must come out complete.
-std::vector<blocked_file> unwritable_folder_cases() {
-    return {
-        {"data_file_30", wave_frames, "30.dat",
-         "At line 29 of file 30 (unit = 1, file = '')\nTabrix runtime error: Permission denied trying to open file '30.dat'\n",
-         {{"30.dat", std::nullopt}, {"30.plt", std::nullopt}}, expected::console_of_frames(1)},
-        {"script_30", wave_frames, "30.plt",
-         "At line 38 of file 30 (unit = 1, file = '')\nTabrix runtime error: Permission denied trying to open file '30.plt'\n",
-         {{"30.dat", expected::wave_data(1)}, {"30.plt", std::nullopt}}, expected::console_of_frames(1)},
-        {"reference_06", curve_samples, "06.dat",
-         "At line 8 of file 06 (unit = 1, file = '')\nTabrix runtime error: Permission denied trying to open file '06.dat'\n",
-         {{"06.dat", std::nullopt}, {"06.exp", std::nullopt}}, ""},
-        {"scaled_06", curve_samples, "06.exp",
-         "At line 16 of file 06 (unit = 1, file = '')\nTabrix runtime error: Permission denied trying to open file '06.exp'\n",
-         {{"06.dat", expected::reference_table()}, {"06.exp", std::nullopt}}, ""},
-    };
-}
-
-class unwritable_folder : public hostile, public ::testing::WithParamInterface<blocked_file> {};
+class unwritable_folder : public hostile, public ::testing::WithParamInterface<program_file> {};
 
 TEST_P(unwritable_folder, cannot_create_the_missing_file) {
-    const blocked_file& c = GetParam();
+    const program_file& f = GetParam();
     const std::vector<string> order =
-        c.program == wave_frames ? std::vector<string>{"30.dat", "30.plt"} : std::vector<string>{"06.dat", "06.exp"};
+        f.program == wave_frames ? std::vector<string>{"30.dat", "30.plt"} : std::vector<string>{"06.dat", "06.exp"};
     for (const string& name : order) {
-        if (name == c.file) break;
+        if (name == f.name) break;
         put(name, stale(name), 0666);
     }
     ASSERT_EQ(chmod(cwd_.c_str(), 0555), 0);
     faults::launch how;
     how.unprivileged = true;
-    const outcome o = run(c.program, how);
+    const outcome o = run(f.program, how);
     chmod(cwd_.c_str(), 0777);
     expect_status(o, 2);
-    EXPECT_EQ(o.report, c.report);
-    EXPECT_EQ(o.console, c.console);
-    for (const auto& [name, content] : c.files_after) EXPECT_EQ(file(name), content) << name;
+    EXPECT_EQ(o.report, f.report(f.open_line, "", "Permission denied trying to open file '" + f.name + "'"));
+    EXPECT_EQ(o.console, f.console);
+    EXPECT_EQ(file(f.name), optional<string>()) << f.name;
+    EXPECT_EQ(file(f.other), f.other_after) << f.other;
 }
 
-INSTANTIATE_TEST_SUITE_P(each_file, unwritable_folder, ::testing::ValuesIn(unwritable_folder_cases()),
-                         [](const auto& info) { return string(info.param.case_name); });
+INSTANTIATE_TEST_SUITE_P(each_file, unwritable_folder, ::testing::ValuesIn(program_files()), case_name);
 
 // Files that exist and may be written need no folder write: both programs run to the end. A
 // write-only file needs neither reading nor the folder.
