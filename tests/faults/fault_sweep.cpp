@@ -437,6 +437,10 @@ verdict judge(const job& j, const slot& s, const faults::ending& end) {
         if (prog.renders && launches != prog.frames) {
             v.problems.push_back("status 0 after " + std::to_string(launches) + " launches");
         }
+        // The clean run made this call, so a faulty run that never reached it tested nothing.
+        if (j.fault && !v.injected) {
+            v.problems.push_back("status 0 without the fault: call " + std::to_string(j.nth) + " never came");
+        }
         return v;
     }
     if (!j.fault) {
@@ -537,7 +541,16 @@ public:
                         "violations %llu\n",
                         name.c_str(), t.runs, t.injected, t.status0, t.status1, t.status2, t.status4, t.violations);
         }
-        return violations_ == 0 ? 0 : 1;
+        // A class whose calls were never counted would pass with no run at all.
+        unsigned untried = 0;
+        for (const fault_class& c : fault_classes()) {
+            const auto found = tallies_.find(c.name());
+            if (found == tallies_.end() || found->second.injected == 0) {
+                std::printf("UNTRIED %s: no fault of this class was injected\n", c.name().c_str());
+                ++untried;
+            }
+        }
+        return violations_ == 0 && untried == 0 ? 0 : 1;
     }
 
 private:
