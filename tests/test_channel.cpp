@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -465,7 +466,13 @@ TEST(channel_open, permissions_are_checked_as_an_unprivileged_user) {
         {"write-only file takes records", {"open", "1", "drop.dat", "records", "1", "2", "close", "1"},
          0, ""},
     };
+    // nobody runs a copy of the probe: the build tree may lie where nobody cannot reach.
+    probe::temp_directory bin;
+    ASSERT_EQ(::chmod(bin.path().c_str(), 0755), 0);
     probe::launch how;
+    how.program = bin / "channel_probe";
+    std::filesystem::copy_file(probe::probe_program, how.program);
+    std::filesystem::permissions(how.program, std::filesystem::perms(0755));
     how.directory = dir.path();
     how.unprivileged = true;
     for (const probe_row& r : rows) expect_run(r, how);

@@ -278,6 +278,7 @@ TEST(FormatCache, CollidingFormatReplacesTheSlot) {
     EXPECT_EQ(back.format.nodes[1].kind, descriptor_kind::integer);
     EXPECT_EQ(back.format.nodes[1].width, 8);
     // The other slot kept its tree all along.
+    ASSERT_EQ(untouched.format.nodes.size(), 2u);
     EXPECT_EQ(untouched.format.nodes[1].kind, descriptor_kind::text);
 }
 
@@ -286,7 +287,10 @@ TEST(FormatCache, FailedParseIsKeptAndClearForgetsEverything) {
     const parse_outcome& bad = cache.lookup("(F8)");
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.failure.message, "Period required in format");
+    // The slot is the same either way; a new parse would have put its message in new storage.
+    const char* message = bad.failure.message.data();
     EXPECT_EQ(&cache.lookup("(F8)"), &bad);
+    EXPECT_EQ(bad.failure.message.data(), message);
 
     const parse_outcome& good = cache.lookup("(I8)");
     ASSERT_TRUE(good.ok);

@@ -148,7 +148,10 @@ TEST_F(TextBuffer, FieldsFromTheLeftThenBlanksToTheEnd) {
     EXPECT_EQ(into_buffer(12, "(A,I2)", {"ab", 7}), "ab 7        ");
     EXPECT_EQ(into_buffer(5, "(A)", {""}), "     ");
     EXPECT_EQ(into_buffer(5, "(2F16.6)", {}), "     ");
-    EXPECT_EQ(into_buffer(0, "()", {}), "");
+    // An empty buffer takes nothing, not even the blanks.
+    std::string room = "<>";
+    format_record(std::span<char>(room.data() + 1, 0), buffer_statement, "()", {});
+    EXPECT_EQ(room, "<>");
 }
 
 TEST_F(TextBuffer, EachStatementRewritesTheWholeBuffer) {

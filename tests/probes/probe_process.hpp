@@ -97,7 +97,8 @@ inline ending run(const launch& how) {
     const std::string err_path = captures / "err";
 
     std::vector<std::string> words;
-    if (how.unprivileged) {
+    // Only root can drop to nobody, and only root needs to: other users already obey permissions.
+    if (how.unprivileged && ::geteuid() == 0) {
         words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
     words.push_back(how.program);
