@@ -1,0 +1,6 @@
+# file_throughput: whole files of (3F12.6) from fixedtext, the single-descriptor editor, {fmt},
+# fprintf and std::ofstream, in MB/s. Its source lies in throughput/ so that bench_fixedtext's
+# glob of this directory does not take it in.
+find_package(fmt REQUIRED)
+add_executable(file_throughput ${CMAKE_CURRENT_LIST_DIR}/throughput/file_throughput.cpp)
+target_link_libraries(file_throughput PRIVATE fixedtext curve_samples_core fmt::fmt)
