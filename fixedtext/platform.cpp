@@ -1,6 +1,8 @@
 // The library's system calls through the table in use; the one place that repeats interrupted calls.
 #include "fixedtext/detail/platform.hpp"
 
+#include <cerrno>
+
 namespace fixedtext::platform {
 
 namespace {
@@ -61,5 +63,14 @@ bool working_directory(char* room, std::size_t room_size, int* error) {
 }
 
 int run_command(const char* command) { return system_calls_in_use().run_command(command); }
+
+// Both platforms' C libraries give errno values. The Windows runtime reports a directory as
+// EACCES, so only a genuine EISDIR counts as one.
+bool is_interrupted(int error_number) { return error_number == EINTR; }
+bool is_access_denied(int error_number) { return error_number == EACCES; }
+bool is_read_only_file_system(int error_number) { return error_number == EROFS; }
+bool is_not_found(int error_number) { return error_number == ENOENT; }
+bool is_directory_error(int error_number) { return error_number == EISDIR; }
+bool is_out_of_room(int error_number) { return error_number == ERANGE; }
 
 }  // namespace fixedtext::platform

@@ -112,11 +112,4 @@ const char* describe_error(int error_number, char* room, std::size_t room_size) 
     return room;
 }
 
-bool is_interrupted(int error_number) { return error_number == EINTR; }
-bool is_access_denied(int error_number) { return error_number == EACCES; }
-bool is_read_only_file_system(int error_number) { return error_number == EROFS; }
-bool is_not_found(int error_number) { return error_number == ENOENT; }
-bool is_directory_error(int error_number) { return error_number == EISDIR; }
-bool is_out_of_room(int error_number) { return error_number == ERANGE; }
-
 }  // namespace fixedtext::platform

@@ -170,12 +170,4 @@ const char* describe_error(int error_number, char*, std::size_t) {
     return text != nullptr ? text : "Unknown error";
 }
 
-bool is_interrupted(int error_number) { return error_number == EINTR; }
-bool is_access_denied(int error_number) { return error_number == EACCES; }
-bool is_read_only_file_system(int error_number) { return error_number == EROFS; }
-bool is_not_found(int error_number) { return error_number == ENOENT; }
-// The runtime reports a directory as EACCES; only a genuine EISDIR counts here.
-bool is_directory_error(int error_number) { return error_number == EISDIR; }
-bool is_out_of_room(int error_number) { return error_number == ERANGE; }
-
 }  // namespace fixedtext::platform

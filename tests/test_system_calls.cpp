@@ -133,6 +133,24 @@ int failing_close(int fd, int* error) {
 
 std::string text_of(int error_number) { return std::strerror(error_number); }
 
+// One case of a table: the faults, and the report (empty: none) and file they lead to.
+struct fault_row {
+    const char* what;
+    fault_plan faults;
+    std::string report;
+    std::string file;
+};
+
+// Runs a statement that must fail with status 2 when the row expects a report, and return when not.
+template <typename Statement>
+void run_as_expected(const fault_row& r, Statement statement_call) {
+    if (r.report.empty()) {
+        statement_call();
+    } else {
+        EXPECT_EQ(exit_status_of(statement_call), 2) << r.what;
+    }
+}
+
 // In-process statements on unit 1 with some of the system calls replaced.
 class system_call_faults : public captured_failures::fixture {
 protected:
@@ -195,16 +213,34 @@ TEST_F(system_call_faults, open_refusals_are_reported_by_cause_after_the_fallbac
     EXPECT_FALSE(probe::exists(path));
 }
 
-TEST_F(system_call_faults, interrupted_open_is_repeated) {
-    probe::write_file(path, records(1, 9));
-    calls_.open = failing_open;
-    use_calls();
-    plan = fault_plan{.error = EINTR, .failures = 2};
-    open();
-    record(1);
-    close();
-    EXPECT_EQ(plan.calls, 3);
-    EXPECT_EQ(probe::read_file(path), records(1, 1));
+// Faults the library rides out: the file holds exactly the new records, cut after the first.
+TEST_F(system_call_faults, interrupted_calls_are_repeated_and_an_unknown_position_is_the_start) {
+    const struct {
+        const char* what;
+        void (*replace)(system_calls& calls);
+        fault_plan faults;
+        int calls;
+    } rows[] = {
+        {"interrupted open", [](system_calls& c) { c.open = failing_open; }, {.error = EINTR, .failures = 2}, 3},
+        {"interrupted status", [](system_calls& c) { c.status = failing_status; }, {.error = EINTR, .failures = 1}, 2},
+        {"interrupted position", [](system_calls& c) { c.seek = failing_seek; }, {.error = EINTR, .failures = 1}, 2},
+        // The stream keeps its own position from the open on.
+        {"position that cannot be read", [](system_calls& c) { c.seek = failing_seek; },
+         {.error = EIO, .failures = -1}, 1},
+    };
+    for (const auto& r : rows) {
+        probe::write_file(path, std::string(100, 'o') + "\n");
+        calls_ = platform_system_calls;
+        r.replace(calls_);
+        use_calls();
+        plan = r.faults;
+        open();
+        record(1);
+        record(2);
+        close();
+        EXPECT_EQ(plan.calls, r.calls) << r.what;
+        EXPECT_EQ(probe::read_file(path), records(1, 2)) << r.what;
+    }
     EXPECT_EQ(report(), "");
 }
 
@@ -266,12 +302,7 @@ TEST_F(system_call_faults, file_given_a_standard_descriptor_that_cannot_be_moved
 }
 
 TEST_F(system_call_faults, failing_writes_are_reported_and_partial_ones_continued) {
-    const struct {
-        const char* what;
-        fault_plan faults;
-        std::string report;
-        std::string file;
-    } rows[] = {
+    const fault_row rows[] = {
         {"no space", {.error = ENOSPC, .failures = -1}, failure_at(3, path, text_of(ENOSPC)), ""},
         {"input/output error", {.error = EIO, .failures = -1}, failure_at(3, path, text_of(EIO)), ""},
         // A descriptor that takes nothing would otherwise keep the stream trying for ever.
@@ -287,11 +318,7 @@ TEST_F(system_call_faults, failing_writes_are_reported_and_partial_ones_continue
         plan = r.faults;
         open();
         for (int k = 1; k <= 3; ++k) record(k);
-        if (r.report.empty()) {
-            close();
-        } else {
-            EXPECT_EQ(exit_status_of([&] { close(); }), 2) << r.what;
-        }
+        run_as_expected(r, [&] { close(); });
         EXPECT_EQ(report(), r.report) << r.what;
         EXPECT_EQ(probe::read_file(path), r.file) << r.what;
     }
@@ -299,12 +326,7 @@ TEST_F(system_call_faults, failing_writes_are_reported_and_partial_ones_continue
 
 TEST_F(system_call_faults, failing_cut_is_reported_at_the_first_record) {
     const std::string old_content = std::string(100, 'o') + "\n";
-    const struct {
-        const char* what;
-        fault_plan faults;
-        std::string report;
-        std::string file;
-    } rows[] = {
+    const fault_row rows[] = {
         // Records that were complete stay; nothing is rolled back.
         {"refused", {.error = EIO, .failures = 1}, failure_at(2, path, text_of(EIO)),
          records(1, 1) + old_content.substr(records(1, 1).size())},
@@ -317,31 +339,15 @@ TEST_F(system_call_faults, failing_cut_is_reported_at_the_first_record) {
         probe::write_file(path, old_content);
         plan = r.faults;
         open();
-        if (r.report.empty()) {
+        run_as_expected(r, [&] {
             record(1);
             record(2);
-        } else {
-            EXPECT_EQ(exit_status_of([&] { record(1); }), 2) << r.what;
-        }
+        });
         close();
         EXPECT_EQ(report(), r.report) << r.what;
         EXPECT_EQ(probe::read_file(path), r.file) << r.what;
         EXPECT_EQ(plan.calls, r.report.empty() ? 2 : 1) << r.what;
     }
-}
-
-TEST_F(system_call_faults, position_that_cannot_be_read_counts_as_the_start) {
-    probe::write_file(path, records(1, 9));
-    calls_.seek = failing_seek;
-    use_calls();
-    plan = fault_plan{.error = EIO, .failures = -1};
-    open();
-    record(1);
-    record(2);
-    close();
-    EXPECT_EQ(plan.calls, 1);
-    EXPECT_EQ(probe::read_file(path), records(1, 2));
-    EXPECT_EQ(report(), "");
 }
 
 // Close releases the descriptor whatever it reports, so an interrupted close is not repeated.
