@@ -17,7 +17,7 @@ bool close_stream(channel& c, int* error) {
 bool close_every_channel(int& error) {
     channel_table& t = table();
     bool closed = true;
-    // Every channel is closed before the first failure is reported, so the others keep their records.
+    // Every channel is closed even after one fails, so that the others keep their records.
     while (!t.channels.empty()) {
         const auto first = t.channels.begin();
         int close_error = 0;
