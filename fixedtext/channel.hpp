@@ -9,11 +9,17 @@
 
 namespace fixedtext {
 
-class format_cache;
-
 inline constexpr std::int32_t stderr_unit = 0;
 inline constexpr std::int32_t stdin_unit = 5;
 inline constexpr std::int32_t console_unit = 6;
+
+// Every record ends with this.
+inline constexpr std::string_view line_terminator =
+#ifdef _WIN32
+    "\r\n";
+#else
+    "\n";
+#endif
 
 // Connects s.unit to the file named s.file_name (created if missing, never emptied at open).
 void st_open(const statement& s);
@@ -28,8 +34,6 @@ char* write_block(const statement& s, std::size_t n);
 void st_next_record(const statement& s);
 // Completes the record with its line terminator, cuts stale file content, ends the statement.
 void st_write_done(const statement& s);
-// The parsed-format cache of the channel whose statement is under way (after st_write).
-format_cache& st_format_cache(const statement& s);
 
 // A list-directed text record: one blank, then the text in full.
 void write_text_record(const statement& s, std::string_view text);

@@ -1,4 +1,5 @@
-// Failure reports go straight to descriptor 2, one write per piece, and end the process.
+// Failure reports go straight to descriptor 2, one write per piece, and end the process. The
+// channels are reached only through the hooks they registered.
 #include "fixedtext/failure.hpp"
 
 #include <algorithm>
@@ -10,17 +11,25 @@
 #include <cstring>
 #include <string>
 
-#include "fixedtext/detail/channel_table.hpp"
-#include "fixedtext/platform.hpp"
+#include "fixedtext/detail/channel_hooks.hpp"
+#include "fixedtext/detail/internal_failure.hpp"
+#include "fixedtext/detail/platform.hpp"
+#include "fixedtext/test_seam.hpp"
 
 namespace fixedtext {
 
 namespace {
 
-std::atomic<testing::exit_hook> exit_hook_in_use{nullptr};
-std::atomic<testing::report_sink> report_sink_in_use{nullptr};
-// Set by the first report: a failure while reporting must not report again.
-std::atomic<bool> recursion_mark{false};
+std::atomic<test_seam::exit_hook> exit_hook_in_use{nullptr};
+std::atomic<test_seam::report_sink> report_sink_in_use{nullptr};
+// None until the channel layer starts; it registers them before the programs run.
+detail::channel_hooks channels{};
+
+// The way out runs in one direction: a report, then every channel closed, then the end.
+// Set by the first report: a failure while reporting, or while closing after it, reports nothing.
+std::atomic<bool> report_made{false};
+// Set once the channels are closed for process end: exit() may not be called again from there.
+std::atomic<bool> leaving{false};
 
 constexpr std::size_t piece_room = 2048;
 
@@ -49,15 +58,14 @@ public:
     }
 
     void send() const {
-        if (const testing::report_sink sink = report_sink_in_use.load()) {
+        if (const test_seam::report_sink sink = report_sink_in_use.load()) {
             sink(std::string_view(room_, length_));
             return;
         }
         std::size_t done = 0;
         while (done < length_) {
             int error = 0;
-            const long put = platform::write_some(2, room_ + done, length_ - done, &error);
-            if (put < 0 && platform::is_interrupted(error)) continue;
+            const long put = platform::write_report(room_ + done, length_ - done, &error);
             if (put <= 0) return;  // nowhere left to report to
             done += static_cast<std::size_t>(put);
         }
@@ -90,8 +98,13 @@ private:
     std::size_t length_ = 0;
 };
 
-void enter_report() {
-    if (recursion_mark.exchange(true)) exit_process(exit_recursive_failure);
+// The recursion rule: only the first failure of a process prints its report. Gives the status to
+// end with: status after printing, or 4 without printing anything.
+template <typename Print>
+int report_once(int status, Print print) {
+    if (report_made.exchange(true)) return exit_recursive_failure;
+    print();
+    return status;
 }
 
 void report_locus(const statement& s) {
@@ -101,7 +114,7 @@ void report_locus(const statement& s) {
                         view_length(s.source_label), s.source_label.data());
     if (s.unit > 0) {
         std::string_view name;
-        if (detail::connected_channel_name(s.unit, name)) {
+        if (channels.connected_name != nullptr && channels.connected_name(s.unit, name)) {
             piece.append_format(" (unit = %d, file = '%.*s')", static_cast<int>(s.unit),
                                 view_length(name), name.data());
         } else {
@@ -120,6 +133,25 @@ void report_line(std::string_view prefix, std::string_view text) {
     piece.send();
 }
 
+[[noreturn]] void fail_with_text(const statement& s, std::string_view text) {
+    exit_process(report_once(exit_runtime_failure, [&] {
+        report_locus(s);
+        report_line("Tabrix runtime error: ", text);
+    }));
+}
+
+// At process end, from exit() or the return from main: every channel is written out and closed.
+// A buffer that cannot be written out is reported (unless a report came first) and ends the
+// process with that status instead of the one it was ending with.
+void close_channels_at_process_end() {
+    leaving.store(true);
+    int error = 0;
+    if (channels.close_all == nullptr || channels.close_all(error)) return;
+    const error_description description(error);
+    std::_Exit(report_once(exit_runtime_failure,
+                           [&] { report_line("Tabrix runtime error: ", description.view()); }));
+}
+
 }  // namespace
 
 std::string_view failure_code_text(std::int32_t code) {
@@ -134,71 +166,75 @@ std::string_view failure_code_text(std::int32_t code) {
     }
 }
 
-void fail_statement(const statement& s, std::int32_t code, std::string_view message,
-                    bool has_message) {
+void fail_statement(const statement& s, std::int32_t code) {
     const error_description description(errno);
-    const std::string_view text = has_message            ? message
-                                  : code == os_failure ? description.view()
-                                                       : failure_code_text(code);
-    enter_report();
-    report_locus(s);
-    report_line("Tabrix runtime error: ", text);
-    exit_process(exit_runtime_failure);
+    fail_with_text(s, code == os_failure ? description.view() : failure_code_text(code));
 }
 
-void fail_statement(const statement& s, std::int32_t code) {
-    fail_statement(s, code, {}, false);
+// The code only names the failure: every statement failure ends alike, with its message shown.
+void fail_statement(const statement& s, std::int32_t, std::string_view message) {
+    fail_with_text(s, message);
 }
 
 void fail_statement_errno(const statement& s, int error_number) {
     const error_description description(error_number);
-    fail_statement(s, os_failure, description.view());
+    fail_with_text(s, description.view());
 }
 
 void fail_os(std::string_view message) {
     const error_description description(errno);
-    enter_report();
-    report_piece piece;
-    piece.append("Operating system error: ");
-    piece.append(description.view());
-    piece.append("\n");
-    piece.append(message);
-    piece.append("\n");
-    piece.send();
-    exit_process(exit_os_failure);
+    exit_process(report_once(exit_os_failure, [&] {
+        report_piece piece;
+        piece.append("Operating system error: ");
+        piece.append(description.view());
+        piece.append("\n");
+        piece.append(message);
+        piece.append("\n");
+        piece.send();
+    }));
 }
 
 void fail_runtime(const char* message_format, ...) {
-    enter_report();
-    report_piece piece;
-    piece.append("Tabrix runtime error: ");
     va_list arguments;
     va_start(arguments, message_format);
-    piece.append_format_list(message_format, arguments);
+    const int status = report_once(exit_runtime_failure, [&] {
+        report_piece piece;
+        piece.append("Tabrix runtime error: ");
+        piece.append_format_list(message_format, arguments);
+        piece.append("\n");
+        piece.send();
+    });
     va_end(arguments);
-    piece.append("\n");
-    piece.send();
-    exit_process(exit_runtime_failure);
-}
-
-void fail_internal(const statement& s, std::string_view message) {
-    enter_report();
-    report_locus(s);
-    report_line("Internal Error: ", message);
-    exit_process(exit_internal_failure);
+    exit_process(status);
 }
 
 void exit_process(int status) {
-    // Inside the process-end handler the channels are already being closed.
-    if (detail::process_ending()) std::_Exit(status);
-    if (const testing::exit_hook hook = exit_hook_in_use.load()) hook(status);
+    // From inside the process-end handler the process ends at once.
+    if (leaving.load()) std::_Exit(status);
+    if (const test_seam::exit_hook hook = exit_hook_in_use.load()) hook(status);
     std::exit(status);
 }
 
-namespace testing {
+namespace detail {
+
+void fail_internal(const statement& s, std::string_view message) {
+    exit_process(report_once(exit_internal_failure, [&] {
+        report_locus(s);
+        report_line("Internal Error: ", message);
+    }));
+}
+
+void register_channel_hooks(const channel_hooks& hooks) {
+    channels = hooks;
+    std::atexit(close_channels_at_process_end);
+}
+
+}  // namespace detail
+
+namespace test_seam {
 void set_exit_hook(exit_hook hook) { exit_hook_in_use.store(hook); }
 void set_report_sink(report_sink sink) { report_sink_in_use.store(sink); }
-void reset_recursion_guard() { recursion_mark.store(false); }
-}  // namespace testing
+void reset_recursion_guard() { report_made.store(false); }
+}  // namespace test_seam
 
 }  // namespace fixedtext

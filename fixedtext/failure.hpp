@@ -26,11 +26,11 @@ enum exit_status : int {
 };
 
 // A failing statement: locus line (when the statement has a source label), then
-// "Tabrix runtime error: <message>", exit status 2. has_message false: the code's standard text
-// (for os_failure, the system's description of errno).
-[[noreturn]] void fail_statement(const statement& s, std::int32_t code, std::string_view message,
-                                 bool has_message = true);
+// "Tabrix runtime error: <text>", exit status 2. The text is the code's standard text; for
+// os_failure, the system's description of errno.
 [[noreturn]] void fail_statement(const statement& s, std::int32_t code);
+// The same with a message of its own as the text.
+[[noreturn]] void fail_statement(const statement& s, std::int32_t code, std::string_view message);
 // As above, with the system's description of error_number as the message.
 [[noreturn]] void fail_statement_errno(const statement& s, int error_number);
 
@@ -40,25 +40,10 @@ enum exit_status : int {
 // A run-time failure without a statement: printf-style message; status 2.
 [[noreturn]] void fail_runtime(const char* message_format, ...);
 
-// A state the library never produces: "Internal Error: <message>"; status 3.
-[[noreturn]] void fail_internal(const statement& s, std::string_view message);
-
 // Ends the process with status; close_all_channels runs on the way out.
 [[noreturn]] void exit_process(int status);
 
 // The standard text of a failure code ("Unknown error code" for any other).
 std::string_view failure_code_text(std::int32_t code);
-
-namespace testing {
-// Seam for tests and fuzzers only: when a hook is set, every exit of the library calls it instead
-// of ending the process. The hook must not return (it may throw); if it does, the process ends.
-using exit_hook = void (*)(int status);
-void set_exit_hook(exit_hook hook);
-// When set, report pieces go to the sink instead of standard error.
-using report_sink = void (*)(std::string_view piece);
-void set_report_sink(report_sink sink);
-// Clears the recursion mark so that the next failure reports again.
-void reset_recursion_guard();
-}  // namespace testing
 
 }  // namespace fixedtext

@@ -6,7 +6,6 @@
 #include "fixedtext/field_editing.hpp"
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/item.hpp"
-#include "fixedtext/platform.hpp"
 #include "fixedtext/record.hpp"
 #include "fixedtext/statement.hpp"
 #include "fixedtext/text_operations.hpp"

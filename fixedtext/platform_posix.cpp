@@ -1,6 +1,4 @@
-// The operating-system calls of the library on POSIX systems.
-#include "fixedtext/platform.hpp"
-
+// The operating-system calls of the library on POSIX systems, one attempt each.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -10,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "fixedtext/detail/platform.hpp"
+#include "fixedtext/detail/system_calls.hpp"
 
 namespace fixedtext::platform {
 
@@ -30,75 +31,79 @@ int access_flags(open_access access) {
 }
 [[maybe_unused]] const char* described(const char* result, const char*) { return result; }
 
-}  // namespace
-
-int open_file(const char* name, open_access access, int* error) {
-    // The shell commands the programs run must not inherit the files' descriptors.
-    const int flags = access_flags(access) | O_CREAT | O_CLOEXEC;
-    for (;;) {
-        const int fd = ::open(name, flags, S_IRUSR | S_IWUSR);
-        if (fd >= 0) return fd;
-        if (errno != EINTR) {
-            *error = errno;
-            return -1;
-        }
-    }
-}
-
-long read_some(int fd, void* data, std::size_t size, int* error) {
-    const ssize_t got = ::read(fd, data, size);
-    if (got < 0) *error = errno;
-    return static_cast<long>(got);
-}
-
-long write_some(int fd, const void* data, std::size_t size, int* error) {
-    const ssize_t put = ::write(fd, data, size);
-    if (put < 0) *error = errno;
-    return static_cast<long>(put);
-}
-
-file_offset seek(int fd, file_offset offset, int whence, int* error) {
-    const off_t position = ::lseek(fd, static_cast<off_t>(offset), whence);
-    if (position < 0) *error = errno;
-    return static_cast<file_offset>(position);
-}
-
-int set_length(int fd, file_offset length, int* error) {
-    for (;;) {
-        if (::ftruncate(fd, static_cast<off_t>(length)) == 0) return 0;
-        if (errno != EINTR) {
-            *error = errno;
-            return -1;
-        }
-    }
-}
-
-int close_descriptor(int fd, int* error) {
-    // Not repeated on EINTR: the descriptor is released whatever close reports.
-    const int result = ::close(fd);
-    if (result != 0) *error = errno;
+// The error number of a failed call, and its result.
+template <typename Result>
+Result failed(Result result, int* error) {
+    if (result < 0) *error = errno;
     return result;
 }
 
-int duplicate_at_least(int fd, int min_fd, int* error) {
-    const int duplicate = ::fcntl(fd, F_DUPFD_CLOEXEC, min_fd);
-    if (duplicate < 0) *error = errno;
-    return duplicate;
+int posix_open(const char* name, open_access access, int* error) {
+    // The shell commands the programs run must not inherit the files' descriptors.
+    const int flags = access_flags(access) | O_CREAT | O_CLOEXEC;
+    return failed(::open(name, flags, S_IRUSR | S_IWUSR), error);
 }
 
-bool is_terminal(int fd) { return ::isatty(fd) == 1; }
-
-file_status status_of(int fd) {
-    file_status status;
+int posix_status(int fd, file_status* status, int* error) {
     struct stat info;
-    if (::fstat(fd, &info) != 0) return status;
-    status.known = true;
-    status.regular = S_ISREG(info.st_mode);
-    status.size = static_cast<file_offset>(info.st_size);
-    status.volume = static_cast<std::uint64_t>(info.st_dev);
-    status.index = static_cast<std::uint64_t>(info.st_ino);
-    return status;
+    if (failed(::fstat(fd, &info), error) != 0) return -1;
+    status->regular = S_ISREG(info.st_mode);
+    status->size = static_cast<file_offset>(info.st_size);
+    status->volume = static_cast<std::uint64_t>(info.st_dev);
+    status->index = static_cast<std::uint64_t>(info.st_ino);
+    return 0;
 }
+
+bool posix_is_terminal(int fd) { return ::isatty(fd) == 1; }
+
+int posix_duplicate_at_least(int fd, int min_fd, int* error) {
+    return failed(::fcntl(fd, F_DUPFD_CLOEXEC, min_fd), error);
+}
+
+long posix_write(int fd, const void* data, std::size_t size, int* error) {
+    return failed(static_cast<long>(::write(fd, data, size)), error);
+}
+
+file_offset posix_seek(int fd, file_offset offset, int whence, int* error) {
+    return failed(static_cast<file_offset>(::lseek(fd, static_cast<off_t>(offset), whence)), error);
+}
+
+int posix_truncate(int fd, file_offset length, int* error) {
+    return failed(::ftruncate(fd, static_cast<off_t>(length)), error);
+}
+
+int posix_close(int fd, int* error) { return failed(::close(fd), error); }
+
+long posix_report_write(const char* data, std::size_t size, int* error) {
+    return failed(static_cast<long>(::write(2, data, size)), error);
+}
+
+void posix_prepare_standard_streams() {}
+
+bool posix_working_directory(char* room, std::size_t room_size, int* error) {
+    if (::getcwd(room, room_size) != nullptr) return true;
+    *error = errno;
+    return false;
+}
+
+int posix_run_command(const char* command) { return std::system(command); }
+
+}  // namespace
+
+const system_calls platform_system_calls = {
+    .open = posix_open,
+    .status = posix_status,
+    .is_terminal = posix_is_terminal,
+    .duplicate_at_least = posix_duplicate_at_least,
+    .write = posix_write,
+    .seek = posix_seek,
+    .truncate = posix_truncate,
+    .close = posix_close,
+    .report_write = posix_report_write,
+    .prepare_standard_streams = posix_prepare_standard_streams,
+    .working_directory = posix_working_directory,
+    .run_command = posix_run_command,
+};
 
 const char* describe_error(int error_number, char* room, std::size_t room_size) {
     const char* text = described(::strerror_r(error_number, room, room_size), room);
@@ -106,32 +111,5 @@ const char* describe_error(int error_number, char* room, std::size_t room_size) 
     std::snprintf(room, room_size, "Unknown error %d", error_number);
     return room;
 }
-
-bool is_interrupted(int error_number) { return error_number == EINTR; }
-bool is_access_denied(int error_number) { return error_number == EACCES; }
-bool is_read_only_file_system(int error_number) { return error_number == EROFS; }
-bool is_not_found(int error_number) { return error_number == ENOENT; }
-bool is_directory_error(int error_number) { return error_number == EISDIR; }
-
-void prepare_standard_streams() {}
-
-bool current_directory(std::string& path) {
-    std::string room(256, '\0');
-    for (;;) {
-        if (::getcwd(room.data(), room.size()) != nullptr) {
-            path.assign(room.c_str());
-            return true;
-        }
-        if (errno != ERANGE) return false;
-        room.assign(room.size() * 2, '\0');
-    }
-}
-
-bool current_directory_fixed(char* room, std::size_t room_size) {
-    if (room_size == 0) return false;
-    return ::getcwd(room, room_size) != nullptr;
-}
-
-int run_command(const char* command) { return std::system(command); }
 
 }  // namespace fixedtext::platform

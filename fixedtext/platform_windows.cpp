@@ -1,6 +1,5 @@
-// The operating-system calls of the library on Windows, through the C runtime's low-level I/O.
-#include "fixedtext/platform.hpp"
-
+// The operating-system calls of the library on Windows, through the C runtime's low-level I/O,
+// one attempt each.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -19,6 +18,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "fixedtext/detail/platform.hpp"
+#include "fixedtext/detail/system_calls.hpp"
 
 namespace fixedtext::platform {
 
@@ -39,9 +41,7 @@ int access_flags(open_access access) {
     return _O_RDWR;
 }
 
-}  // namespace
-
-int open_file(const char* name, open_access access, int* error) {
+int windows_open(const char* name, open_access access, int* error) {
     // _O_BINARY: the library writes CR LF itself, so the runtime must not add another CR.
     // _O_NOINHERIT: the shell commands the programs run must not inherit the files.
     const int flags = access_flags(access) | _O_BINARY | _O_CREAT | _O_NOINHERIT;
@@ -50,40 +50,28 @@ int open_file(const char* name, open_access access, int* error) {
     return fd;
 }
 
-long read_some(int fd, void* data, std::size_t size, int* error) {
-    const int got = _read(fd, data, clamp_count(size));
-    if (got < 0) *error = errno;
-    return got;
-}
-
-long write_some(int fd, const void* data, std::size_t size, int* error) {
-    const int put = _write(fd, data, clamp_count(size));
-    if (put < 0) *error = errno;
-    return put;
-}
-
-file_offset seek(int fd, file_offset offset, int whence, int* error) {
-    const __int64 position = _lseeki64(fd, offset, whence);
-    if (position < 0) *error = errno;
-    return position;
-}
-
-int set_length(int fd, file_offset length, int* error) {
-    const errno_t result = _chsize_s(fd, length);
-    if (result != 0) {
-        *error = result;
+int windows_status(int fd, file_status* status, int* error) {
+    struct _stati64 info;
+    if (_fstati64(fd, &info) != 0) {
+        *error = errno;
         return -1;
+    }
+    status->regular = (info.st_mode & _S_IFMT) == _S_IFREG;
+    status->size = info.st_size;
+    // The runtime's st_ino is always 0; the volume serial and the file index name the file.
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    BY_HANDLE_FILE_INFORMATION by_handle;
+    if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &by_handle)) {
+        status->volume = by_handle.dwVolumeSerialNumber;
+        status->index = (static_cast<std::uint64_t>(by_handle.nFileIndexHigh) << 32) |
+                        by_handle.nFileIndexLow;
     }
     return 0;
 }
 
-int close_descriptor(int fd, int* error) {
-    const int result = _close(fd);
-    if (result != 0) *error = errno;
-    return result;
-}
+bool windows_is_terminal(int fd) { return _isatty(fd) != 0; }
 
-int duplicate_at_least(int fd, int min_fd, int* error) {
+int windows_duplicate_at_least(int fd, int min_fd, int* error) {
     // No call takes a lower bound here: keep the low duplicates open until one lands high enough.
     constexpr int most_held = 64;
     int held[most_held];
@@ -104,67 +92,82 @@ int duplicate_at_least(int fd, int min_fd, int* error) {
         *error = failure;
         return -1;
     }
-    // _dup makes an inheritable handle; keep it out of the shell as open_file does.
+    // _dup makes an inheritable handle; keep it out of the shell as the open does.
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(duplicate));
     if (handle != INVALID_HANDLE_VALUE) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
     return duplicate;
 }
 
-bool is_terminal(int fd) { return _isatty(fd) != 0; }
-
-file_status status_of(int fd) {
-    file_status status;
-    struct _stati64 info;
-    if (_fstati64(fd, &info) != 0) return status;
-    status.known = true;
-    status.regular = (info.st_mode & _S_IFMT) == _S_IFREG;
-    status.size = info.st_size;
-    // The runtime's st_ino is always 0; the volume serial and the file index name the file.
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    BY_HANDLE_FILE_INFORMATION by_handle;
-    if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &by_handle)) {
-        status.volume = by_handle.dwVolumeSerialNumber;
-        status.index = (static_cast<std::uint64_t>(by_handle.nFileIndexHigh) << 32) |
-                       by_handle.nFileIndexLow;
-    }
-    return status;
+long windows_write(int fd, const void* data, std::size_t size, int* error) {
+    const int put = _write(fd, data, clamp_count(size));
+    if (put < 0) *error = errno;
+    return put;
 }
+
+file_offset windows_seek(int fd, file_offset offset, int whence, int* error) {
+    const __int64 position = _lseeki64(fd, offset, whence);
+    if (position < 0) *error = errno;
+    return position;
+}
+
+int windows_truncate(int fd, file_offset length, int* error) {
+    const errno_t result = _chsize_s(fd, length);
+    if (result != 0) {
+        *error = result;
+        return -1;
+    }
+    return 0;
+}
+
+int windows_close(int fd, int* error) {
+    const int result = _close(fd);
+    if (result != 0) *error = errno;
+    return result;
+}
+
+long windows_report_write(const char* data, std::size_t size, int* error) {
+    return windows_write(2, data, size, error);
+}
+
+void windows_prepare_standard_streams() {
+    _setmode(1, _O_BINARY);
+    _setmode(2, _O_BINARY);
+}
+
+bool windows_working_directory(char* room, std::size_t room_size, int* error) {
+    // The runtime counts the room in an int.
+    if (room_size == 0 || room_size > static_cast<std::size_t>(INT_MAX)) {
+        *error = EINVAL;
+        return false;
+    }
+    if (_getcwd(room, static_cast<int>(room_size)) != nullptr) return true;
+    *error = errno;
+    return false;
+}
+
+int windows_run_command(const char* command) { return std::system(command); }
+
+}  // namespace
+
+const system_calls platform_system_calls = {
+    .open = windows_open,
+    .status = windows_status,
+    .is_terminal = windows_is_terminal,
+    .duplicate_at_least = windows_duplicate_at_least,
+    .write = windows_write,
+    .seek = windows_seek,
+    .truncate = windows_truncate,
+    .close = windows_close,
+    .report_write = windows_report_write,
+    .prepare_standard_streams = windows_prepare_standard_streams,
+    .working_directory = windows_working_directory,
+    .run_command = windows_run_command,
+};
 
 const char* describe_error(int error_number, char*, std::size_t) {
     // The runtime keeps this text per thread.
     const char* text = std::strerror(error_number);
     return text != nullptr ? text : "Unknown error";
 }
-
-bool is_interrupted(int error_number) { return error_number == EINTR; }
-bool is_access_denied(int error_number) { return error_number == EACCES; }
-bool is_read_only_file_system(int error_number) { return error_number == EROFS; }
-bool is_not_found(int error_number) { return error_number == ENOENT; }
-// The runtime reports a directory as EACCES; only a genuine EISDIR counts here.
-bool is_directory_error(int error_number) { return error_number == EISDIR; }
-
-void prepare_standard_streams() {
-    _setmode(1, _O_BINARY);
-    _setmode(2, _O_BINARY);
-}
-
-bool current_directory(std::string& path) {
-    std::string room(MAX_PATH + 1, '\0');
-    for (;;) {
-        if (_getcwd(room.data(), static_cast<int>(room.size())) != nullptr) {
-            path.assign(room.c_str());
-            return true;
-        }
-        if (errno != ERANGE || room.size() > static_cast<std::size_t>(INT_MAX / 2)) return false;
-        room.assign(room.size() * 2, '\0');
-    }
-}
-
-bool current_directory_fixed(char* room, std::size_t room_size) {
-    if (room_size == 0) return false;
-    return _getcwd(room, static_cast<int>(clamp_count(room_size))) != nullptr;
-}
-
-int run_command(const char* command) { return std::system(command); }
 
 }  // namespace fixedtext::platform

@@ -8,7 +8,7 @@
 #include "fixedtext/detail/storage.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/field_editing.hpp"
-#include "fixedtext/format_cache.hpp"
+#include "fixedtext/detail/format_cache.hpp"
 #include "fixedtext/detail/format_control.hpp"
 #include "fixedtext/format_notation.hpp"
 

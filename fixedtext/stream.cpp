@@ -8,11 +8,6 @@
 
 namespace fixedtext {
 
-const descriptor_calls platform_calls = {
-    platform::read_some, platform::write_some, platform::seek, platform::set_length,
-    platform::close_descriptor,
-};
-
 namespace {
 
 using platform::file_offset;
@@ -25,11 +20,8 @@ void note_written(stream& s, std::size_t count) {
 int write_fully(stream& s, const void* data, std::size_t size, int* error) {
     const char* next = static_cast<const char*>(data);
     while (size > 0) {
-        const long put = s.calls->write_some(s.fd, next, size, error);
-        if (put < 0) {
-            if (platform::is_interrupted(*error)) continue;
-            return -1;
-        }
+        const long put = platform::write_some(s.fd, next, size, error);
+        if (put < 0) return -1;
         if (put == 0) {
             // A descriptor that takes nothing would keep the loop here for ever.
             *error = EIO;
@@ -42,23 +34,8 @@ int write_fully(stream& s, const void* data, std::size_t size, int* error) {
     return 0;
 }
 
-long read_once(stream& s, void* data, std::size_t size, int* error) {
-    for (;;) {
-        const long got = s.calls->read_some(s.fd, data, size, error);
-        if (got < 0 && platform::is_interrupted(*error)) continue;
-        if (got > 0) s.position += got;
-        return got;
-    }
-}
-
-file_offset seek_descriptor(stream& s, file_offset offset, int whence, int* error) {
-    const file_offset position = s.calls->seek(s.fd, offset, whence, error);
-    if (position >= 0) s.position = position;
-    return position;
-}
-
 int set_length_of(stream& s, file_offset length, int* error) {
-    if (s.calls->set_length(s.fd, length, error) != 0) return -1;
+    if (platform::set_length(s.fd, length, error) != 0) return -1;
     if (s.seekable()) s.length = length;
     return 0;
 }
@@ -67,19 +44,13 @@ int release_descriptor(stream& s, int* error) {
     const int fd = s.fd;
     s.fd = -1;
     if (fd <= 2) return 0;  // the standard descriptors outlive their channels
-    return s.calls->close_descriptor(fd, error);
+    return platform::close_descriptor(fd, error);
 }
 
 // Unbuffered: every write goes to the descriptor at once.
 
-long unbuffered_read(stream& s, void* data, std::size_t size, int* error) {
-    return read_once(s, data, size, error);
-}
 int unbuffered_write(stream& s, const void* data, std::size_t size, int* error) {
     return write_fully(s, data, size, error);
-}
-file_offset unbuffered_seek(stream& s, file_offset offset, int whence, int* error) {
-    return seek_descriptor(s, offset, whence, error);
 }
 file_offset unbuffered_tell(const stream& s) { return s.position; }
 int unbuffered_truncate(stream& s, file_offset length, int* error) {
@@ -108,14 +79,6 @@ int buffered_write(stream& s, const void* data, std::size_t size, int* error) {
     return 0;
 }
 
-long buffered_read(stream& s, void* data, std::size_t size, int* error) {
-    if (buffered_flush(s, error) != 0) return -1;
-    return read_once(s, data, size, error);
-}
-file_offset buffered_seek(stream& s, file_offset offset, int whence, int* error) {
-    if (buffered_flush(s, error) != 0) return -1;
-    return seek_descriptor(s, offset, whence, error);
-}
 file_offset buffered_tell(const stream& s) {
     return s.position + static_cast<file_offset>(s.pending);
 }
@@ -138,13 +101,11 @@ int buffered_close(stream& s, int* error) {
 }  // namespace
 
 const stream_operations unbuffered_operations = {
-    unbuffered_read,     unbuffered_write, unbuffered_seek,  unbuffered_tell,
-    unbuffered_truncate, unbuffered_flush, unbuffered_close,
+    unbuffered_write, unbuffered_tell, unbuffered_truncate, unbuffered_flush, unbuffered_close,
 };
 
 const stream_operations buffered_operations = {
-    buffered_read,     buffered_write, buffered_seek,  buffered_tell,
-    buffered_truncate, buffered_flush, buffered_close,
+    buffered_write, buffered_tell, buffered_truncate, buffered_flush, buffered_close,
 };
 
 stream_shape shape_of_descriptor(int fd, const platform::file_status& status) {
@@ -160,13 +121,10 @@ stream_shape shape_of_descriptor(int fd, const platform::file_status& status) {
     return shape;
 }
 
-std::unique_ptr<stream> make_stream(int fd, stream_action action, const stream_shape& shape,
-                                    const descriptor_calls& calls) {
+std::unique_ptr<stream> make_stream(int fd, const stream_shape& shape) {
     std::unique_ptr<stream> made(new (std::nothrow) stream);
     if (!made) return nullptr;
-    made->calls = &calls;
     made->fd = fd;
-    made->action = action;
     made->length = shape.length;
     made->special = shape.special;
     made->position = shape.position;

@@ -25,6 +25,7 @@
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/item.hpp"
 #include "fixedtext/record.hpp"
+#include "fixedtext/test_seam.hpp"
 #include "fixedtext/text_operations.hpp"
 
 namespace {
@@ -90,7 +91,7 @@ void run_statement(Statement statement_call) {
         statement_call();
     } catch (const statement_ended& ended) {
         check(ended.status == exit_runtime_failure || ended.status == exit_os_failure);
-        testing::reset_recursion_guard();
+        test_seam::reset_recursion_guard();
     }
 }
 
@@ -141,8 +142,8 @@ const statement& file_statement() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    testing::set_report_sink([](std::string_view) {});
-    testing::set_exit_hook([](int status) { throw statement_ended{status}; });
+    test_seam::set_report_sink([](std::string_view) {});
+    test_seam::set_exit_hook([](int status) { throw statement_ended{status}; });
     return 0;
 }
 

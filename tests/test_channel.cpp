@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "fixedtext/channel.hpp"
-#include "fixedtext/failure.hpp"
-#include "fixedtext/format_cache.hpp"
-#include "fixedtext/platform.hpp"
 #include "fixedtext/detail/stream.hpp"
+#include "fixedtext/detail/system_calls.hpp"
+#include "fixedtext/failure.hpp"
+#include "fixedtext/process.hpp"
+#include "fixedtext/record.hpp"
+#include "fixedtext/test_seam.hpp"
 #include "probes/probe_process.hpp"
 #include "support/captured_failures.hpp"
 
@@ -185,26 +187,39 @@ TEST_F(file_channel, connected_number_can_be_connected_again) {
 }
 
 TEST_F(file_channel, format_cache_belongs_to_the_channel) {
-    open(path);
     const statement s{unit, "t", 6, {}};
-    fixedtext::st_write(s);
-    fixedtext::format_cache& first = fixedtext::st_format_cache(s);
-    EXPECT_TRUE(first.lookup("(2F16.6)").ok);
-    fixedtext::st_write_done(s);
-    fixedtext::st_write(s);
-    EXPECT_EQ(&fixedtext::st_format_cache(s), &first);
-    fixedtext::st_write_done(s);
     const statement other{2, "t", 7, {}};
+    const auto parses = [] { return fixedtext::test_seam::format_parses(); };
+    const auto write = [](const statement& on, std::string_view format) {
+        fixedtext::format_record(on, format, {0.5f});
+    };
+    open(path);
+    const std::uint64_t before = parses();
+    write(s, "(F4.1)");
+    write(s, "(F4.1)");
+    EXPECT_EQ(parses() - before, 1u);  // parsed once for the connection, then reused
+    write(s, "(F5.1)");
+    write(s, "(F4.1)");
+    EXPECT_EQ(parses() - before, 2u);  // a second format takes its own slot
+
+    // Another channel has a cache of its own, and its use leaves this one's alone.
     fixedtext::st_open(statement{2, "t", 7, dir / "30.plt"});
-    fixedtext::st_write(other);
-    EXPECT_NE(&fixedtext::st_format_cache(other), &first);
-    fixedtext::st_write_done(other);
+    write(other, "(F4.1)");
+    EXPECT_EQ(parses() - before, 3u);
+    write(s, "(F4.1)");
+    EXPECT_EQ(parses() - before, 3u);
     fixedtext::st_close(other);
+
+    // A new connection of the same number starts with an empty cache.
     close();
-    EXPECT_EQ(probe::read_file(path), "\n\n");
+    open(path);
+    write(s, "(F4.1)");
+    EXPECT_EQ(parses() - before, 4u);
+    close();
+    EXPECT_EQ(probe::read_file(path), " 0.5\n");
 }
 
-// Stand-in descriptor calls: a memory file that takes at most three bytes a call and is
+// Stand-in system calls: a memory file that takes at most three bytes a call and is
 // interrupted every other call, or one that is full.
 struct memory_descriptor {
     std::string content;
@@ -229,11 +244,6 @@ long stand_in_write(int, const void* data, std::size_t size, int* error) {
     device->content.append(static_cast<const char*>(data), taken);
     return static_cast<long>(taken);
 }
-long stand_in_read(int, void*, std::size_t, int*) { return 0; }
-fixedtext::platform::file_offset stand_in_seek(int, fixedtext::platform::file_offset offset, int,
-                                               int*) {
-    return offset;
-}
 int stand_in_set_length(int, fixedtext::platform::file_offset length, int*) {
     device->content_at_set_length.push_back(device->content);
     device->content.resize(static_cast<std::size_t>(length));
@@ -243,8 +253,14 @@ int stand_in_close(int fd, int*) {
     device->closed.push_back(fd);
     return 0;
 }
-const fixedtext::descriptor_calls stand_in_calls = {stand_in_read, stand_in_write, stand_in_seek,
-                                                    stand_in_set_length, stand_in_close};
+
+fixedtext::platform::system_calls stand_in_calls() {
+    fixedtext::platform::system_calls calls = fixedtext::platform::platform_system_calls;
+    calls.write = stand_in_write;
+    calls.truncate = stand_in_set_length;
+    calls.close = stand_in_close;
+    return calls;
+}
 
 class stream_over_stand_in : public ::testing::Test {
 protected:
@@ -255,10 +271,11 @@ protected:
         fixedtext::stream_shape shape;
         shape.buffered = buffered;
         shape.length = 0;
-        return fixedtext::make_stream(42, fixedtext::stream_action::read_write, shape,
-                                      stand_in_calls);
+        return fixedtext::make_stream(42, shape);
     }
     memory_descriptor memory;
+    const fixedtext::platform::system_calls calls = stand_in_calls();
+    const fixedtext::platform::replaced_system_calls replaced{calls};
 };
 
 TEST_F(stream_over_stand_in, partial_and_interrupted_writes_are_continued) {
@@ -346,27 +363,27 @@ TEST(platform_layer, working_directory_of_any_length_and_the_65_byte_query) {
     ASSERT_EQ(::mkdir((dir.path() + "/" + std::string(200, 'p')).c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
     std::string previous;
-    ASSERT_TRUE(fixedtext::platform::current_directory(previous));
+    ASSERT_TRUE(fixedtext::process::working_directory(previous));
 
     char room[65];
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     std::string path;
-    EXPECT_TRUE(fixedtext::platform::current_directory(path));
+    EXPECT_TRUE(fixedtext::process::working_directory(path));
     EXPECT_EQ(path, dir.path());
-    EXPECT_TRUE(fixedtext::platform::current_directory_fixed(room, sizeof room));
+    EXPECT_TRUE(fixedtext::process::working_directory(room, sizeof room));
     EXPECT_EQ(std::string(room), dir.path());
 
     ASSERT_EQ(::chdir(deep.c_str()), 0);
-    EXPECT_TRUE(fixedtext::platform::current_directory(path));
+    EXPECT_TRUE(fixedtext::process::working_directory(path));
     EXPECT_EQ(path, deep);
-    EXPECT_FALSE(fixedtext::platform::current_directory_fixed(room, sizeof room));
+    EXPECT_FALSE(fixedtext::process::working_directory(room, sizeof room));
     ASSERT_EQ(::chdir(previous.c_str()), 0);
 }
 
 TEST(platform_layer, command_runs_through_the_shell_and_is_waited_for) {
     probe::temp_directory dir;
     const std::string marker = dir / "ran";
-    const int status = fixedtext::platform::run_command(("echo ran > '" + marker + "'; exit 3").c_str());
+    const int status = fixedtext::process::run_command(("echo ran > '" + marker + "'; exit 3").c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
     EXPECT_EQ(probe::read_file(marker), "ran\n");

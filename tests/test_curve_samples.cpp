@@ -14,7 +14,7 @@
 #include "curve_samples/curve_rows.hpp"
 #include "curve_samples/scaled_table.hpp"
 #include "curve_samples/uniform_source.hpp"
-#include "fixedtext/platform.hpp"
+#include "fixedtext/channel.hpp"
 
 namespace {
 
@@ -107,7 +107,7 @@ TEST(test_fixed_editor, edits_known_values_exactly) {
     EXPECT_EQ(fixed_12_6(123456.5f), "************");
 }
 
-std::string terminator() { return std::string(fixedtext::platform::line_terminator); }
+std::string terminator() { return std::string(fixedtext::line_terminator); }
 
 std::string row_text(float x, float first, float second) {
     return fixed_12_6(x) + fixed_12_6(first) + fixed_12_6(second) + terminator();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixedtext/channel.hpp"
+#include "fixedtext/detail/internal_failure.hpp"
 #include "fixedtext/failure.hpp"
 #include "probes/probe_process.hpp"
 #include "support/captured_failures.hpp"
@@ -95,10 +96,10 @@ TEST_F(failure_report, codes_without_a_message_give_their_standard_texts) {
 TEST_F(failure_report, operating_system_failures_describe_the_error_number) {
     errno = ENOENT;
     EXPECT_EQ(exit_status_of([] { fixedtext::fail_statement(statement{}, fixedtext::os_failure); }), 2);
-    fixedtext::testing::reset_recursion_guard();
+    fixedtext::test_seam::reset_recursion_guard();
     errno = 0;
     EXPECT_EQ(exit_status_of([] { fixedtext::fail_statement_errno(statement{}, EACCES); }), 2);
-    fixedtext::testing::reset_recursion_guard();
+    fixedtext::test_seam::reset_recursion_guard();
     // A message of its own wins over the error number.
     errno = ENOENT;
     EXPECT_EQ(exit_status_of([] {
@@ -115,16 +116,16 @@ TEST_F(failure_report, operating_system_failures_describe_the_error_number) {
 TEST_F(failure_report, entries_without_a_statement_and_internal_failures) {
     errno = ENOMEM;
     EXPECT_EQ(exit_status_of([] { fixedtext::fail_os("Memory allocation failed"); }), 1);
-    fixedtext::testing::reset_recursion_guard();
+    fixedtext::test_seam::reset_recursion_guard();
     EXPECT_EQ(exit_status_of([] {
                   fixedtext::fail_runtime("Attempt to allocate a negative amount of memory.");
               }),
               2);
-    fixedtext::testing::reset_recursion_guard();
+    fixedtext::test_seam::reset_recursion_guard();
     EXPECT_EQ(exit_status_of([] { fixedtext::fail_runtime("%d of %s", -7, "texts"); }), 2);
-    fixedtext::testing::reset_recursion_guard();
+    fixedtext::test_seam::reset_recursion_guard();
     EXPECT_EQ(exit_status_of([] {
-                  fixedtext::fail_internal(statement{77, "30", 5, {}}, "no record under way");
+                  fixedtext::detail::fail_internal(statement{77, "30", 5, {}}, "no record under way");
               }),
               3);
     const std::vector<std::string> expected = {
@@ -143,10 +144,10 @@ TEST_F(failure_report, second_failure_exits_with_status_4_and_reports_nothing) {
         [] { fixedtext::fail_statement_errno(statement{}, EIO); },
         [] { fixedtext::fail_os("Memory allocation failed"); },
         [] { fixedtext::fail_runtime("again"); },
-        [] { fixedtext::fail_internal(statement{}, "again"); },
+        [] { fixedtext::detail::fail_internal(statement{}, "again"); },
     };
     for (const entry second : second_failures) {
-        fixedtext::testing::reset_recursion_guard();
+        fixedtext::test_seam::reset_recursion_guard();
         EXPECT_EQ(exit_status_of([] { fixedtext::fail_statement(statement{}, -2); }), 2);
         pieces.clear();
         EXPECT_EQ(exit_status_of(second), 4);

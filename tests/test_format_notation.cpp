@@ -6,8 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fixedtext/format_cache.hpp"
+#include "fixedtext/detail/format_cache.hpp"
 #include "fixedtext/format_notation.hpp"
+#include "fixedtext/test_seam.hpp"
 
 namespace fixedtext {
 namespace {
@@ -230,27 +231,40 @@ TEST(FormatCache, SlotIsTheXorOfTheBytes) {
     EXPECT_EQ(format_cache_slot("(2F16.6)"), format_cache_slot("(2F16.6)\t\t"));
 }
 
+// Looks formats up in one cache and counts the parses each lookup made.
+class counted_cache {
+public:
+    std::uint64_t parses_of(std::string_view text) {
+        const std::uint64_t before = test_seam::format_parses();
+        last_ = &cache_.lookup(text);
+        return test_seam::format_parses() - before;
+    }
+    const parse_outcome& last() const { return *last_; }
+    void clear() { cache_.clear(); }
+
+private:
+    format_cache cache_;
+    const parse_outcome* last_ = nullptr;
+};
+
 TEST(FormatCache, IdenticalTextReusesTheStoredTree) {
-    format_cache cache;
-    const parse_outcome& first = cache.lookup("(2F16.6)");
-    ASSERT_TRUE(first.ok);
-    const format_node* nodes = first.format.nodes.data();
-    const parse_outcome& again = cache.lookup(std::string("(2F16.6)"));
-    EXPECT_EQ(&again, &first);
-    // A new parse would have built its tree while the old one still existed, so in new storage.
-    EXPECT_EQ(again.format.nodes.data(), nodes);
+    counted_cache cache;
+    EXPECT_EQ(cache.parses_of("(2F16.6)"), 1u);
+    // The same characters in other storage still find the stored tree.
+    EXPECT_EQ(cache.parses_of(std::string("(2F16.6)")), 0u);
+    ASSERT_TRUE(cache.last().ok);
+    EXPECT_EQ(shapes_of(cache.last().format), shapes_of(parse_record_format("(2F16.6)").format));
 }
 
 TEST(FormatCache, SameSlotWithOtherTextIsParsedAgain) {
-    format_cache cache;
-    const parse_outcome& integer = cache.lookup("(I8)");
-    const format_node* nodes = integer.format.nodes.data();
+    counted_cache cache;
+    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
     // Same slot, longer text: not reused although the list is the same.
-    const parse_outcome& padded = cache.lookup("(I8)  ");
-    EXPECT_EQ(&padded, &integer);
-    EXPECT_NE(padded.format.nodes.data(), nodes);
-    ASSERT_TRUE(padded.ok);
-    EXPECT_EQ(padded.format.nodes[1].kind, descriptor_kind::integer);
+    EXPECT_EQ(cache.parses_of("(I8)  "), 1u);
+    ASSERT_TRUE(cache.last().ok);
+    EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::integer);
+    EXPECT_EQ(cache.parses_of("(I8)  "), 0u);
+    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
 }
 
 TEST(FormatCache, CollidingFormatReplacesTheSlot) {
@@ -263,43 +277,40 @@ TEST(FormatCache, CollidingFormatReplacesTheSlot) {
         }
     }
     ASSERT_FALSE(other.empty());
+    ASSERT_NE(format_cache_slot("(A1)"), format_cache_slot("(I8)"));
 
-    format_cache cache;
-    const parse_outcome& slot = cache.lookup("(I8)");
-    const parse_outcome& untouched = cache.lookup("(A1)");
-    ASSERT_NE(&untouched, &slot);
+    counted_cache cache;
+    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
+    EXPECT_EQ(cache.parses_of("(A1)"), 1u);
+    EXPECT_EQ(cache.parses_of(other), 1u);
+    ASSERT_TRUE(cache.last().ok);
+    EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::fixed);
 
-    const parse_outcome& replaced = cache.lookup(other);
-    EXPECT_EQ(&replaced, &slot);
-    ASSERT_TRUE(replaced.ok);
-    EXPECT_EQ(replaced.format.nodes[1].kind, descriptor_kind::fixed);
-
-    const parse_outcome& back = cache.lookup("(I8)");
-    EXPECT_EQ(back.format.nodes[1].kind, descriptor_kind::integer);
-    EXPECT_EQ(back.format.nodes[1].width, 8);
+    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
+    EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::integer);
+    EXPECT_EQ(cache.last().format.nodes[1].width, 8);
     // The other slot kept its tree all along.
-    ASSERT_EQ(untouched.format.nodes.size(), 2u);
-    EXPECT_EQ(untouched.format.nodes[1].kind, descriptor_kind::text);
+    EXPECT_EQ(cache.parses_of("(A1)"), 0u);
+    ASSERT_EQ(cache.last().format.nodes.size(), 2u);
+    EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::text);
 }
 
 TEST(FormatCache, FailedParseIsKeptAndClearForgetsEverything) {
-    format_cache cache;
-    const parse_outcome& bad = cache.lookup("(F8)");
-    EXPECT_FALSE(bad.ok);
-    EXPECT_EQ(bad.failure.message, "Period required in format");
-    // The slot is the same either way; a new parse would have put its message in new storage.
-    const char* message = bad.failure.message.data();
-    EXPECT_EQ(&cache.lookup("(F8)"), &bad);
-    EXPECT_EQ(bad.failure.message.data(), message);
+    counted_cache cache;
+    EXPECT_EQ(cache.parses_of("(F8)"), 1u);
+    EXPECT_FALSE(cache.last().ok);
+    EXPECT_EQ(cache.parses_of("(F8)"), 0u);
+    EXPECT_FALSE(cache.last().ok);
+    EXPECT_EQ(cache.last().failure.message, "Period required in format");
 
-    const parse_outcome& good = cache.lookup("(I8)");
-    ASSERT_TRUE(good.ok);
+    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
+    ASSERT_TRUE(cache.last().ok);
     cache.clear();
-    EXPECT_FALSE(good.ok);
-    EXPECT_TRUE(good.format.nodes.empty());
-    const parse_outcome& after_clear = cache.lookup("(I8)");
-    ASSERT_TRUE(after_clear.ok);
-    EXPECT_EQ(after_clear.format.nodes[1].width, 8);
+    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
+    ASSERT_TRUE(cache.last().ok);
+    EXPECT_EQ(cache.last().format.nodes[1].width, 8);
+    EXPECT_EQ(cache.parses_of("(F8)"), 1u);
+    EXPECT_EQ(cache.last().failure.message, "Period required in format");
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "fixedtext/failure.hpp"
 #include "fixedtext/detail/format_control.hpp"
 #include "fixedtext/format_notation.hpp"
-#include "fixedtext/platform.hpp"
 #include "fixedtext/record.hpp"
 #include "support/captured_failures.hpp"
 
@@ -270,7 +269,7 @@ protected:
         std::string text;
         for (std::string_view r : records) {
             text += r;
-            text += platform::line_terminator;
+            text += line_terminator;
         }
         return text;
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "fixedtext/fixedtext.hpp"
+#include "fixedtext/process.hpp"
 
 namespace wave_frames {
 
@@ -13,7 +14,7 @@ cwd_field read_cwd_field() {
     field.fill(' ');
 
     std::array<char, std::tuple_size_v<cwd_field> + 1> room{};
-    if (fixedtext::platform::current_directory_fixed(room.data(), room.size())) {
+    if (fixedtext::process::working_directory(room.data(), room.size())) {
         const auto path_end = std::find(room.begin(), room.begin() + field.size(), '\0');
         std::copy(room.begin(), path_end, field.begin());
         return field;
@@ -22,7 +23,7 @@ cwd_field read_cwd_field() {
     // A deeper directory would leave the field blank and send a rooted system down the
     // document-opening branch, which renders nothing there; its leading part decides just as well.
     std::string path;
-    if (fixedtext::platform::current_directory(path)) {
+    if (fixedtext::process::working_directory(path)) {
         std::copy_n(path.begin(), std::min(path.size(), field.size()), field.begin());
     }
     return field;
@@ -35,7 +36,7 @@ void launch_renderer(const cwd_field& field) {
 
     // The renderer's output must follow this frame's progress record, also on a redirected console.
     fixedtext::flush_all_channels();
-    (void)fixedtext::platform::run_command(command.c_str());
+    (void)fixedtext::process::run_command(command.c_str());
 }
 
 }  // namespace wave_frames

@@ -5,30 +5,16 @@
 #include <cstdint>
 #include <memory>
 
-#include "fixedtext/platform.hpp"
+#include "fixedtext/detail/platform.hpp"
 
 namespace fixedtext {
 
-enum class stream_action : std::uint8_t { read, write, read_write };
-
-// The descriptor-level calls a stream makes: the platform layer, unless a test stands in.
-struct descriptor_calls {
-    long (*read_some)(int fd, void* data, std::size_t size, int* error);
-    long (*write_some)(int fd, const void* data, std::size_t size, int* error);
-    platform::file_offset (*seek)(int fd, platform::file_offset offset, int whence, int* error);
-    int (*set_length)(int fd, platform::file_offset length, int* error);
-    int (*close_descriptor)(int fd, int* error);
-};
-extern const descriptor_calls platform_calls;
-
 struct stream;
 
-// Every call that can fail returns -1 (read: a negative count) and sets *error to an errno value.
+// Every call that can fail returns -1 and sets *error to an errno value.
 struct stream_operations {
-    long (*read)(stream& s, void* data, std::size_t size, int* error);
-    // Writes all size bytes (continuing partial writes, repeating interrupted ones) or fails.
+    // Writes all size bytes (continuing partial writes) or fails.
     int (*write)(stream& s, const void* data, std::size_t size, int* error);
-    platform::file_offset (*seek)(stream& s, platform::file_offset offset, int whence, int* error);
     platform::file_offset (*tell)(const stream& s);
     int (*truncate)(stream& s, platform::file_offset length, int* error);
     int (*flush)(stream& s, int* error);
@@ -56,9 +42,7 @@ inline stream_shape shape_of_descriptor(int fd) { return shape_of_descriptor(fd,
 
 struct stream {
     const stream_operations* operations = &buffered_operations;
-    const descriptor_calls* calls = &platform_calls;
     int fd = -1;
-    stream_action action = stream_action::read_write;
     platform::file_offset length = -1;
     bool special = false;
     platform::file_offset position = 0;   // of the descriptor; bytes in the buffer lie beyond it
@@ -67,14 +51,8 @@ struct stream {
 
     bool seekable() const { return length >= 0; }
 
-    long read(void* data, std::size_t size, int* error) {
-        return operations->read(*this, data, size, error);
-    }
     int write(const void* data, std::size_t size, int* error) {
         return operations->write(*this, data, size, error);
-    }
-    platform::file_offset seek(platform::file_offset offset, int whence, int* error) {
-        return operations->seek(*this, offset, whence, error);
     }
     platform::file_offset tell() const { return operations->tell(*this); }
     int truncate(platform::file_offset to_length, int* error) {
@@ -84,7 +62,7 @@ struct stream {
     int close(int* error) { return operations->close(*this, error); }
 };
 
-std::unique_ptr<stream> make_stream(int fd, stream_action action, const stream_shape& shape,
-                                    const descriptor_calls& calls = platform_calls);
+// Null when storage for the stream or its buffer cannot be had.
+std::unique_ptr<stream> make_stream(int fd, const stream_shape& shape);
 
 }  // namespace fixedtext

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "fixedtext/channel.hpp"
+#include "fixedtext/detail/internal_failure.hpp"
 #include "fixedtext/failure.hpp"
 
 namespace {
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
             fixedtext::fail_runtime("Attempt to allocate %s amount of memory (%d).", "a negative", -12);
         } else if (operation == "internal") {
             s.unit = number(take());
-            fixedtext::fail_internal(s, "a state the library never produces");
+            fixedtext::detail::fail_internal(s, "a state the library never produces");
         } else if (operation == "exit") {
             fixedtext::exit_process(number(take()));
         } else {

@@ -4,15 +4,36 @@
 
 #include <gtest/gtest.h>
 
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#if __has_include(<source_location>)
+#include <source_location>
+#endif
+
 #include "fixedtext/failure.hpp"
+#include "fixedtext/test_seam.hpp"
 
 namespace captured_failures {
+
+// The caller's file and line. clang 14 with libstdc++ 12 has <source_location> but no
+// std::source_location; the compiler builtins serve in its place.
+#if defined(__cpp_lib_source_location)
+using call_site = std::source_location;
+#else
+struct call_site {
+    static constexpr call_site current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+        return {file, line};
+    }
+    constexpr const char* file_name() const { return file_; }
+    constexpr unsigned line() const { return line_; }
+
+    const char* file_;
+    unsigned line_;
+};
+#endif
 
 // Thrown by the exit hook in place of ending the process.
 struct process_exit {
@@ -35,28 +56,28 @@ inline void keep_piece(std::string_view piece) { pieces.emplace_back(piece); }
 // Reports go to pieces and exits come back as process_exit, with no failure seen yet.
 inline void install() {
     pieces.clear();
-    fixedtext::testing::set_report_sink(keep_piece);
-    fixedtext::testing::set_exit_hook(throw_exit);
-    fixedtext::testing::reset_recursion_guard();
+    fixedtext::test_seam::set_report_sink(keep_piece);
+    fixedtext::test_seam::set_exit_hook(throw_exit);
+    fixedtext::test_seam::reset_recursion_guard();
 }
 
 // Reports and exits go back to the process; the pieces stay for a last look.
 inline void uninstall() {
-    fixedtext::testing::set_exit_hook(nullptr);
-    fixedtext::testing::set_report_sink(nullptr);
-    fixedtext::testing::reset_recursion_guard();
+    fixedtext::test_seam::set_exit_hook(nullptr);
+    fixedtext::test_seam::set_report_sink(nullptr);
+    fixedtext::test_seam::reset_recursion_guard();
 }
 
 // Forgets the pieces and clears the recursion mark, so that the next failure counts as a first.
 inline void start_over() {
     pieces.clear();
-    fixedtext::testing::reset_recursion_guard();
+    fixedtext::test_seam::reset_recursion_guard();
 }
 
 // Runs a call that must end in a library exit and gives back its exit status; -1, with a test
 // failure at the caller's line, when the call returns.
 template <typename Call>
-int exit_status_of(Call&& call, std::source_location where = std::source_location::current()) {
+int exit_status_of(Call&& call, call_site where = call_site::current()) {
     try {
         std::forward<Call>(call)();
     } catch (const process_exit& exit) {

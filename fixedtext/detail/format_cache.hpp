@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "fixedtext/format_notation.hpp"
+#include "fixedtext/statement.hpp"
 
 namespace fixedtext {
 
@@ -30,5 +31,8 @@ private:
     };
     std::array<slot, 16> slots_{};
 };
+
+// The parsed-format cache of the channel whose statement is under way (after st_write).
+format_cache& st_format_cache(const statement& s);
 
 }  // namespace fixedtext

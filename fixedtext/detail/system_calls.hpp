@@ -1,0 +1,74 @@
+// Every call the library makes to the operating system, in one table that a test can replace.
+// An entry makes one attempt: an interrupted call fails like any other, and detail/platform.hpp
+// alone decides whether to repeat it. platform_posix.cpp and platform_windows.cpp fill the table.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace fixedtext::platform {
+
+using file_offset = std::int64_t;
+
+enum class open_access : std::uint8_t { read_write, read_only, write_only };
+
+struct file_status {
+    bool known = false;        // the call succeeded
+    bool regular = false;
+    file_offset size = 0;
+    std::uint64_t volume = 0;  // identity: (volume, index) names one file
+    std::uint64_t index = 0;
+};
+
+// A failing entry returns -1 (false for working_directory) and sets *error to an errno value.
+struct system_calls {
+    // Opens name, creating it (owner read and write) when missing, never emptying it, untranslated,
+    // and not inherited by the commands the programs run.
+    int (*open)(const char* name, open_access access, int* error);
+    // 0 with the file's kind, size and identity, or -1.
+    int (*status)(int fd, file_status* status, int* error);
+    bool (*is_terminal)(int fd);
+    // A duplicate of fd numbered min_fd or above, not inherited by commands either.
+    int (*duplicate_at_least)(int fd, int min_fd, int* error);
+    // May write fewer bytes than asked.
+    long (*write)(int fd, const void* data, std::size_t size, int* error);
+    file_offset (*seek)(int fd, file_offset offset, int whence, int* error);
+    int (*truncate)(int fd, file_offset length, int* error);
+    // Releases the descriptor whatever it reports.
+    int (*close)(int fd, int* error);
+    // One piece of a failure report to standard error (descriptor 2); may write fewer bytes.
+    long (*report_write)(const char* data, std::size_t size, int* error);
+    // Standard output and error in untranslated mode (Windows); nothing elsewhere.
+    void (*prepare_standard_streams)();
+    // The working directory's path, terminated, in room; false when it needs more room (ERANGE)
+    // or cannot be read.
+    bool (*working_directory)(char* room, std::size_t room_size, int* error);
+    // Runs command through the shell and waits for it; the shell's status.
+    int (*run_command)(const char* command);
+};
+
+// The platform's own calls.
+extern const system_calls platform_system_calls;
+
+namespace detail {
+inline std::atomic<const system_calls*> calls_in_use{&platform_system_calls};
+}  // namespace detail
+
+// The table the library calls through.
+inline const system_calls& system_calls_in_use() { return *detail::calls_in_use.load(); }
+
+// Puts calls in the place of the table in use, for as long as it lives; calls must outlive it.
+class replaced_system_calls {
+public:
+    explicit replaced_system_calls(const system_calls& calls)
+        : previous_(detail::calls_in_use.exchange(&calls)) {}
+    ~replaced_system_calls() { detail::calls_in_use.store(previous_); }
+    replaced_system_calls(const replaced_system_calls&) = delete;
+    replaced_system_calls& operator=(const replaced_system_calls&) = delete;
+
+private:
+    const system_calls* previous_;
+};
+
+}  // namespace fixedtext::platform

@@ -1,0 +1,20 @@
+// The two services of the operating system that the programs use beside their text output: the
+// working directory and a command run through the shell. Kept out of fixedtext.hpp, which is text
+// output only; the library makes these calls through the same replaceable table as its own.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace fixedtext::process {
+
+// The classic fixed query: true, with the path and its terminator in room, when the path fits in
+// room_size - 1 characters; false when it is longer or cannot be read.
+bool working_directory(char* room, std::size_t room_size);
+// The whole path, however long; false when it cannot be read.
+bool working_directory(std::string& path);
+
+// Runs command through the shell and waits for it; the shell's status.
+int run_command(const char* command);
+
+}  // namespace fixedtext::process
