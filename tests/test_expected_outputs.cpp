@@ -68,6 +68,8 @@ TEST(expected_wave_frames, argument_is_exactly_four_only_where_known) {
         }
     }
     EXPECT_EQ(found, known);
+    // There the sine lies 7e-10 short of a rounding midpoint, and every such record shows it.
+    for (const auto& [k, i] : known) EXPECT_EQ(expected::wave_data_record(k, i).substr(16), "       -0.756802");
 }
 
 TEST(expected_wave_frames, no_printed_value_is_a_tie_or_rounds_to_zero) {
@@ -114,9 +116,16 @@ TEST(expected_wave_frames, files_and_console_show_the_known_records) {
               " exit gnuplot\n");
     EXPECT_EQ(expected::record(expected::wave_script(50), 2), " set output '30_00000050.png'");
     EXPECT_EQ(expected::record(expected::wave_script(50), 3), " set title 'Wykres y = f(x,t) dla t =     4.899998'");
-    EXPECT_EQ(expected::png_name(10), "30_00000010.png");
-    EXPECT_EQ(expected::wave_data(1).size(), 1650u);
-    EXPECT_EQ(expected::wave_script(1).size(), 234u);
+    EXPECT_EQ(expected::record(expected::wave_script(10), 2), " set output '30_00000010.png'");
+    // Only records 2 and 3 of the script change from frame to frame.
+    const std::vector<std::string> first_script = expected::records(expected::wave_script(1));
+    for (int k = 1; k <= expected::frame_count; ++k) {
+        EXPECT_EQ(expected::wave_data(k).size(), 1650u) << "frame " << k;
+        EXPECT_EQ(expected::wave_script(k).size(), 234u) << "frame " << k;
+        const std::vector<std::string> script = expected::records(expected::wave_script(k));
+        ASSERT_EQ(script.size(), 8u);
+        for (const std::size_t n : {0u, 3u, 4u, 5u, 6u, 7u}) EXPECT_EQ(script[n], first_script[n]) << "frame " << k;
+    }
     EXPECT_EQ(expected::record(expected::console_of_frames(50), 1), "Iteracja numer        1");
     EXPECT_EQ(expected::progress_record(50), "Iteracja numer       50\n");
 }

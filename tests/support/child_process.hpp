@@ -81,6 +81,21 @@ struct ending {
     }
 };
 
+// The caller's environment with each "NAME=value" of settings in place of any NAME it had.
+inline std::vector<std::string> environment_with(const std::vector<std::string>& settings) {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        const bool replaced = std::any_of(settings.begin(), settings.end(), [&](const std::string& s) {
+            return s.size() > name.size() && s.compare(0, name.size(), name) == 0 && s[name.size()] == '=';
+        });
+        if (!replaced) result.emplace_back(text);
+    }
+    result.insert(result.end(), settings.begin(), settings.end());
+    return result;
+}
+
 inline ending decode(int raw) {
     ending end;
     if (WIFEXITED(raw)) {
