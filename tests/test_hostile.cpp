@@ -124,11 +124,11 @@ struct program_file {
 
 std::vector<program_file> program_files() {
     return {
-        {"data_file_30", wave_frames, "30", "30.dat", 29, 33, "30.plt", std::nullopt, expected::console_of_frames(1), {}},
-        {"script_30", wave_frames, "30", "30.plt", 38, 39, "30.dat", expected::wave_data(1),
+        {"30_dat", wave_frames, "30", "30.dat", 29, 33, "30.plt", std::nullopt, expected::console_of_frames(1), {}},
+        {"30_plt", wave_frames, "30", "30.plt", 38, 39, "30.dat", expected::wave_data(1),
          expected::console_of_frames(1), {"30.dat"}},
-        {"reference_06", curve_samples, "06", "06.dat", 8, 12, "06.exp", std::nullopt, "", {}},
-        {"scaled_06", curve_samples, "06", "06.exp", 16, 21, "06.dat", expected::reference_table(), "", {"06.dat"}},
+        {"06_dat", curve_samples, "06", "06.dat", 8, 12, "06.exp", std::nullopt, "", {}},
+        {"06_exp", curve_samples, "06", "06.exp", 16, 21, "06.dat", expected::reference_table(), "", {"06.dat"}},
     };
 }
 
@@ -159,7 +159,7 @@ struct blocked_case {
     string name() const { return string(in_the_way.id) + "_" + f.id; }
 };
 
-void PrintTo(const blocked_case& c, std::ostream* out) { *out << c.name(); }
+void PrintTo(const blocked_case& c, std::ostream* out) { *out << c.in_the_way.id << " " << c.f.name; }
 
 std::vector<blocked_case> blocked_cases() {
     std::vector<blocked_case> cases;
@@ -183,7 +183,7 @@ protected:
     }
 };
 
-TEST_P(blocked_file, stops_the_run_with_its_report) {
+TEST_P(blocked_file, stops_with_its_report) {
     const blocked_case& c = GetParam();
     const program_file& f = c.f;
     block(c);
@@ -218,7 +218,7 @@ TEST_P(blocked_file, stops_the_run_with_its_report) {
     EXPECT_EQ(names, names_left);
 }
 
-INSTANTIATE_TEST_SUITE_P(each_file, blocked_file, ::testing::ValuesIn(blocked_cases()),
+INSTANTIATE_TEST_SUITE_P(hostile, blocked_file, ::testing::ValuesIn(blocked_cases()),
                          [](const auto& info) { return info.param.name(); });
 
 // Files that exist and may be written need no folder write: both programs run to the end. A
