@@ -15,3 +15,7 @@ function(fixedtext_link_test_support)
   endforeach()
 endfunction()
 cmake_language(DEFER CALL fixedtext_link_test_support)
+
+# The same expectations for the checks written in shell (scripts/test_windows.sh).
+add_executable(print_expected ${CMAKE_CURRENT_LIST_DIR}/support/print_expected.cpp)
+target_link_libraries(print_expected PRIVATE test_support)
