@@ -81,9 +81,10 @@ if [ -z "$dlls" ]; then pass "linked statically (system DLLs only)"; else fail "
 
 echo "== linux reference build ($reference)"
 have_reference=0
-if cmake -S "$root" -B "$reference" -DCMAKE_BUILD_TYPE=Release -DFIXEDTEXT_BUILD_TESTS=OFF \
+# With the tests' support layer, for print_expected; only the programs and that are built.
+if cmake -S "$root" -B "$reference" -DCMAKE_BUILD_TYPE=Release -DFIXEDTEXT_BUILD_TESTS=ON \
     -DFIXEDTEXT_BUILD_BENCHMARKS=OFF >"$work/reference-configure.log" 2>&1 &&
-    cmake --build "$reference" -j"$jobs" --target wave_frames curve_samples \
+    cmake --build "$reference" -j"$jobs" --target wave_frames curve_samples print_expected \
         >"$work/reference-build.log" 2>&1; then
     # No renderer on the search path: only the files matter here.
     mkdir -p "$work/linux" "$work/no-programs"
@@ -103,7 +104,8 @@ check_reference() {
     fi
 }
 
-# Independent expectations: console records, frame 50's script as documented, computed tables.
+# Independent expectations: console records, frame 50's script as documented, and the tables as
+# the tests' support layer computes them from the arithmetic alone.
 for k in $(seq 1 50); do printf 'Iteracja numer %8d\r\n' "$k"; done >"$work/console.expected"
 printf '%s\r\n' \
     " set terminal png enhanced font 'Arial' 12" \
@@ -114,8 +116,9 @@ printf '%s\r\n' \
     " set grid" \
     " plot '30.dat' notitle with lines lt 1" \
     " exit gnuplot" >"$work/30.plt.expected"
-perl "$root/scripts/expected_tables.pl" 30.dat crlf >"$work/30.dat.expected"
-perl "$root/scripts/expected_tables.pl" 06.dat crlf >"$work/06.dat.expected"
+for name in 30.dat 06.dat 06.exp; do
+    "$reference/bin/print_expected" "$name" crlf >"$work/$name.expected" || fail "print_expected $name"
+done
 printf '%s\r\n' \
     "    0.000000    0.839417    0.538984" \
     "    0.200000    0.559890   -0.096067" \
@@ -191,6 +194,7 @@ else
     fail "curve_samples.exe prints nothing"
 fi
 check_same "06.dat holds the reference table as computed independently" "$work/06.dat.expected" "$run/06.dat"
+check_same "06.exp holds the scaled table as computed independently" "$work/06.exp.expected" "$run/06.exp"
 check_reference "$run/06.dat"
 check_reference "$run/06.exp"
 sed -n '1p;2p;3p;8p;50p' "$run/06.exp" >"$run/06.exp.rows" 2>/dev/null

@@ -21,12 +21,16 @@
 #include "fixedtext/process.hpp"
 #include "fixedtext/record.hpp"
 #include "fixedtext/test_seam.hpp"
-#include "probes/probe_process.hpp"
 #include "support/captured_failures.hpp"
+#include "support/child_process.hpp"
+#include "support/temporary_folder.hpp"
+#include "support/unprivileged.hpp"
 
 namespace {
 
 using fixedtext::statement;
+using test_support::read_file;
+namespace fs = std::filesystem;
 
 std::string records(int first, int last) {
     std::string text;
@@ -49,7 +53,7 @@ protected:
     void close() { fixedtext::st_close(statement{unit, "t", 3, {}}); }
 
     static constexpr std::int32_t unit = 1;
-    probe::temp_directory dir;
+    test_support::temporary_folder dir;
     const std::string path = dir / "30.dat";
 };
 
@@ -69,25 +73,25 @@ TEST_F(file_channel, stale_content_is_cut_after_the_first_record) {
         {"new file", false, "", ""},
     };
     for (const row& r : rows) {
-        if (r.exists) probe::write_file(path, r.old_content);
+        if (r.exists) test_support::write_file(path, r.old_content);
         open(path);
         record(1);
-        EXPECT_EQ(probe::read_file(path), r.after_first_record) << r.what;
+        EXPECT_EQ(read_file(path), r.after_first_record) << r.what;
         record(2);
         record(3);
-        EXPECT_EQ(probe::read_file(path), r.after_first_record) << r.what;
+        EXPECT_EQ(read_file(path), r.after_first_record) << r.what;
         close();
-        EXPECT_EQ(probe::read_file(path), records(1, 3)) << r.what;
+        EXPECT_EQ(read_file(path), records(1, 3)) << r.what;
         ::unlink(path.c_str());
     }
 }
 
 TEST_F(file_channel, open_and_close_without_a_record_keeps_the_old_content) {
     const std::string old_content = std::string("line one\nno terminator\0\xff", 25);
-    probe::write_file(path, old_content);
+    test_support::write_file(path, old_content);
     open(path);
     close();
-    EXPECT_EQ(probe::read_file(path), old_content);
+    EXPECT_EQ(read_file(path), old_content);
 }
 
 TEST_F(file_channel, created_file_is_for_its_owner_only_and_named_without_trailing_blanks) {
@@ -99,8 +103,8 @@ TEST_F(file_channel, created_file_is_for_its_owner_only_and_named_without_traili
     struct stat info;
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_FALSE(probe::exists(path + "   "));
-    EXPECT_EQ(probe::read_file(path), records(1, 1));
+    EXPECT_FALSE(fs::exists(path + "   "));
+    EXPECT_EQ(read_file(path), records(1, 1));
 }
 
 TEST_F(file_channel, text_record_is_one_blank_and_the_text_unchanged) {
@@ -122,14 +126,14 @@ TEST_F(file_channel, text_record_is_one_blank_and_the_text_unchanged) {
         expected += r.written;
     }
     close();
-    const std::string written = probe::read_file(path);
+    const std::string written = read_file(path).value_or("");
     EXPECT_EQ(written, expected);
     // The first record in the file: its blank, 21 characters and the terminator.
     EXPECT_EQ(written.find('\n') + 1, 23u);
 }
 
 TEST_F(file_channel, format_reversion_ends_a_record_and_the_cut_waits_for_the_statement_end) {
-    probe::write_file(path, std::string(300, 'o') + "\n");
+    test_support::write_file(path, std::string(300, 'o') + "\n");
     open(path);
     const statement s{unit, "t", 5, {}};
     fixedtext::st_write(s);
@@ -138,35 +142,35 @@ TEST_F(file_channel, format_reversion_ends_a_record_and_the_cut_waits_for_the_st
     std::memcpy(fixedtext::write_block(s, 3), "cde", 3);
     fixedtext::st_next_record(s);
     fixedtext::st_write_done(s);  // the record after the last reversion is empty
-    EXPECT_EQ(probe::read_file(path), "ab\ncde\n\n");
+    EXPECT_EQ(read_file(path), "ab\ncde\n\n");
     close();
-    EXPECT_EQ(probe::read_file(path), "ab\ncde\n\n");
+    EXPECT_EQ(read_file(path), "ab\ncde\n\n");
 }
 
 TEST_F(file_channel, buffer_of_8192_bytes_is_written_out_when_it_cannot_take_a_record) {
     const std::string line(99, 'r');  // 101 bytes a record with its blank and terminator
     open(path);
     for (int k = 1; k <= 81; ++k) text(line);
-    EXPECT_EQ(probe::read_file(path).size(), 0u);  // 8181 bytes wait
+    EXPECT_EQ(read_file(path), "");  // 8181 bytes wait
     text(line);
-    EXPECT_EQ(probe::read_file(path).size(), 81u * 101u);
+    EXPECT_EQ(read_file(path).value_or("").size(), 81u * 101u);
     fixedtext::flush_all_channels();
-    EXPECT_EQ(probe::read_file(path).size(), 82u * 101u);
+    EXPECT_EQ(read_file(path).value_or("").size(), 82u * 101u);
     close();
     std::string all;
     for (int k = 0; k < 82; ++k) all += " " + line + "\n";
-    EXPECT_EQ(probe::read_file(path), all);
+    EXPECT_EQ(read_file(path), all);
 }
 
 TEST_F(file_channel, large_record_into_an_empty_buffer_goes_straight_to_the_file) {
     open(path);
     text(std::string(4094, 's'));  // 4096 bytes: buffered
-    EXPECT_EQ(probe::read_file(path).size(), 0u);
+    EXPECT_EQ(read_file(path), "");
     fixedtext::flush_all_channels();
     text(std::string(4095, 't'));  // 4097 bytes into an empty buffer: written at once
-    EXPECT_EQ(probe::read_file(path).size(), 4096u + 4097u);
+    EXPECT_EQ(read_file(path).value_or("").size(), 4096u + 4097u);
     close();
-    EXPECT_EQ(probe::read_file(path),
+    EXPECT_EQ(read_file(path),
               " " + std::string(4094, 's') + "\n " + std::string(4095, 't') + "\n");
 }
 
@@ -176,13 +180,13 @@ TEST_F(file_channel, connected_number_can_be_connected_again) {
     record(1);
     open(other);  // replaces the first connection, which is closed with its records
     record(2);
-    EXPECT_EQ(probe::read_file(path), records(1, 1));
+    EXPECT_EQ(read_file(path), records(1, 1));
     close();
     open(path);
     record(3);
     close();
-    EXPECT_EQ(probe::read_file(path), records(3, 3));
-    EXPECT_EQ(probe::read_file(other), records(2, 2));
+    EXPECT_EQ(read_file(path), records(3, 3));
+    EXPECT_EQ(read_file(other), records(2, 2));
     close();  // not connected: nothing happens
 }
 
@@ -216,7 +220,7 @@ TEST_F(file_channel, format_cache_belongs_to_the_channel) {
     write(s, "(F4.1)");
     EXPECT_EQ(parses() - before, 4u);
     close();
-    EXPECT_EQ(probe::read_file(path), " 0.5\n");
+    EXPECT_EQ(read_file(path), " 0.5\n");
 }
 
 // Stand-in system calls: a memory file that takes at most three bytes a call and is
@@ -327,8 +331,8 @@ TEST_F(stream_over_stand_in, failed_write_out_is_reported_once_and_closing_relea
 }
 
 TEST(stream_shape, follows_the_kind_of_descriptor) {
-    probe::temp_directory dir;
-    probe::write_file(dir / "f", "12345");
+    test_support::temporary_folder dir;
+    test_support::write_file(dir / "f", "12345");
     const int file = ::open((dir / "f").c_str(), O_RDONLY);
     const fixedtext::stream_shape of_file = fixedtext::shape_of_descriptor(file);
     EXPECT_TRUE(of_file.buffered);
@@ -358,10 +362,8 @@ TEST(stream_shape, follows_the_kind_of_descriptor) {
 }
 
 TEST(platform_layer, working_directory_of_any_length_and_the_65_byte_query) {
-    probe::temp_directory dir;
-    const std::string deep = dir.path() + "/" + std::string(200, 'p') + "/" + std::string(200, 'q');
-    ASSERT_EQ(::mkdir((dir.path() + "/" + std::string(200, 'p')).c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+    test_support::temporary_folder dir;
+    const std::string deep = dir.make_folder(std::string(200, 'p') + "/" + std::string(200, 'q')).string();
     std::string previous;
     ASSERT_TRUE(fixedtext::process::working_directory(previous));
 
@@ -369,9 +371,9 @@ TEST(platform_layer, working_directory_of_any_length_and_the_65_byte_query) {
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     std::string path;
     EXPECT_TRUE(fixedtext::process::working_directory(path));
-    EXPECT_EQ(path, dir.path());
+    EXPECT_EQ(path, dir.path().string());
     EXPECT_TRUE(fixedtext::process::working_directory(room, sizeof room));
-    EXPECT_EQ(std::string(room), dir.path());
+    EXPECT_EQ(std::string(room), dir.path().string());
 
     ASSERT_EQ(::chdir(deep.c_str()), 0);
     EXPECT_TRUE(fixedtext::process::working_directory(path));
@@ -381,12 +383,12 @@ TEST(platform_layer, working_directory_of_any_length_and_the_65_byte_query) {
 }
 
 TEST(platform_layer, command_runs_through_the_shell_and_is_waited_for) {
-    probe::temp_directory dir;
+    test_support::temporary_folder dir;
     const std::string marker = dir / "ran";
     const int status = fixedtext::process::run_command(("echo ran > '" + marker + "'; exit 3").c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
-    EXPECT_EQ(probe::read_file(marker), "ran\n");
+    EXPECT_EQ(read_file(marker), "ran\n");
 }
 
 // Whole processes through the probe: refusals, failures and what the files hold afterwards.
@@ -398,10 +400,18 @@ struct probe_row {
     std::string err;
 };
 
-void expect_run(const probe_row& r, probe::launch how) {
+// The probe as a child process in dir (none: the caller's folder).
+test_support::launch probe_in(const fs::path& dir = {}) {
+    test_support::launch how;
+    how.program = FIXEDTEXT_BIN_DIR "/channel_probe";
+    how.directory = dir.string();
+    return how;
+}
+
+void expect_run(const probe_row& r, test_support::launch how) {
     how.arguments = r.arguments;
-    const probe::ending end = probe::run(how);
-    ASSERT_TRUE(end.exited) << r.what;
+    const test_support::ending end = test_support::run(how);
+    ASSERT_TRUE(end.exited) << r.what << ": " << end.describe();
     EXPECT_EQ(end.status, r.status) << r.what;
     EXPECT_EQ(end.err, r.err) << r.what;
 }
@@ -412,15 +422,15 @@ std::string failure_at(int line, const std::string& unit_part, const std::string
 }
 
 TEST(channel_open, refusals_are_reported_by_cause) {
-    probe::temp_directory dir;
+    test_support::temporary_folder dir;
     ::mkdir((dir / "sub").c_str(), 0755);
-    probe::write_file(dir / "a.dat", "old\n");
+    test_support::write_file(dir / "a.dat", "old\n");
     ::symlink("a.dat", (dir / "link.dat").c_str());
     const std::string long_directories = std::string(100, 'd') + "/" + std::string(100, 'e') + "/";
     ::mkdir((dir / std::string(100, 'd')).c_str(), 0755);
     ::mkdir((dir / long_directories).c_str(), 0755);
     const std::string name_259 = long_directories + std::string(57, 'f');
-    probe::write_file(dir / name_259, "exists\n");
+    test_support::write_file(dir / name_259, "exists\n");
     ASSERT_EQ(name_259.size(), 259u);
 
     const std::string opening = " (unit = 1, file = '')";
@@ -443,33 +453,31 @@ TEST(channel_open, refusals_are_reported_by_cause) {
         {"write on a unit never connected", {"text", "9", "x"}, 2,
          failure_at(1, " (unit = 9)", "Unit is not connected")},
     };
-    probe::launch how;
-    how.directory = dir.path();
+    test_support::launch how = probe_in(dir.path());
     for (const probe_row& r : rows) expect_run(r, how);
-    EXPECT_EQ(probe::read_file(dir / "a.dat"), "old\n");
-    EXPECT_EQ(probe::read_file(dir / name_259), "exists\n");
+    EXPECT_EQ(read_file(dir / "a.dat"), "old\n");
+    EXPECT_EQ(read_file(dir / name_259), "exists\n");
 }
 
 TEST(channel_open, name_of_258_characters_is_opened) {
-    probe::temp_directory dir;
+    test_support::temporary_folder dir;
     const std::string directories = std::string(100, 'd') + "/" + std::string(100, 'e') + "/";
     ::mkdir((dir / std::string(100, 'd')).c_str(), 0755);
     ::mkdir((dir / directories).c_str(), 0755);
     const std::string name = directories + std::string(56, 'f');
     ASSERT_EQ(name.size(), 258u);
-    probe::launch how;
-    how.directory = dir.path();
+    test_support::launch how = probe_in(dir.path());
     expect_run({"258 characters", {"open", "1", name, "records", "1", "2", "close", "1"}, 0, ""}, how);
-    EXPECT_EQ(probe::read_file(dir / name), records(1, 2));
+    EXPECT_EQ(read_file(dir / name), records(1, 2));
 }
 
 TEST(channel_open, permissions_are_checked_as_an_unprivileged_user) {
-    probe::temp_directory dir;
-    dir.open_to_everyone();
-    probe::write_file(dir / "30.dat", records(1, 5), 0644);      // root's: read only for nobody
-    probe::write_file(dir / "secret.dat", "secret\n", 0000);     // nothing for nobody
-    probe::write_file(dir / "drop.dat", "", 0622);               // write only for nobody
-    ::mkdir((dir / "closed").c_str(), 0755);                     // nobody cannot create in it
+    test_support::temporary_folder dir;
+    fs::permissions(dir.path(), fs::perms(0777));
+    test_support::write_file(dir / "30.dat", records(1, 5), fs::perms(0644));  // root's: read only for nobody
+    test_support::write_file(dir / "secret.dat", "secret\n", fs::perms(0000));  // nothing for nobody
+    test_support::write_file(dir / "drop.dat", "", fs::perms(0622));           // write only for nobody
+    dir.make_folder("closed");                                                 // nobody cannot create in it
 
     const probe_row rows[] = {
         {"read-only file fails at its first write",
@@ -484,41 +492,35 @@ TEST(channel_open, permissions_are_checked_as_an_unprivileged_user) {
          0, ""},
     };
     // nobody runs a copy of the probe: the build tree may lie where nobody cannot reach.
-    probe::temp_directory bin;
-    ASSERT_EQ(::chmod(bin.path().c_str(), 0755), 0);
-    probe::launch how;
-    how.program = bin / "channel_probe";
-    std::filesystem::copy_file(probe::probe_program, how.program);
-    std::filesystem::permissions(how.program, std::filesystem::perms(0755));
-    how.directory = dir.path();
+    test_support::temporary_folder bin;
+    test_support::launch how = probe_in(dir.path());
+    how.program = test_support::reachable_copy(how.program, bin.path());
     how.unprivileged = true;
     for (const probe_row& r : rows) expect_run(r, how);
-    EXPECT_EQ(probe::read_file(dir / "30.dat"), records(1, 5));
-    EXPECT_FALSE(probe::exists(dir / "closed/new.dat"));
-    EXPECT_EQ(probe::read_file(dir / "drop.dat"), records(1, 2));
+    EXPECT_EQ(read_file(dir / "30.dat"), records(1, 5));
+    EXPECT_FALSE(fs::exists(dir / "closed/new.dat"));
+    EXPECT_EQ(read_file(dir / "drop.dat"), records(1, 2));
 }
 
 TEST(channel_open, standard_output_redirected_into_the_file_does_not_stop_the_open) {
-    probe::temp_directory dir;
-    probe::launch how;
-    how.directory = dir.path();
-    how.stdout_path = dir / "30.dat";
+    test_support::temporary_folder dir;
+    test_support::launch how = probe_in(dir.path());
+    how.out = test_support::output::file(dir / "30.dat");
     expect_run({"stdout into the file", {"open", "1", "30.dat", "text", "1", "abc", "close", "1"}, 0, ""},
                how);
-    EXPECT_EQ(probe::read_file(dir / "30.dat"), " abc\n");
+    EXPECT_EQ(read_file(dir / "30.dat"), " abc\n");
 }
 
 TEST(channel_open, file_never_takes_a_standard_descriptor) {
-    probe::temp_directory dir;
-    probe::launch how;
-    how.directory = dir.path();
-    how.close_stdout = true;
+    test_support::temporary_folder dir;
+    test_support::launch how = probe_in(dir.path());
+    how.out = test_support::output::closed();
     // Had the file been given descriptor 1, the console record would have landed in it.
     expect_run({"descriptor 1 closed",
                 {"open", "1", "30.dat", "text", "6", "console", "text", "1", "file", "close", "1"},
                 2, "Tabrix runtime error: " + std::string(std::strerror(EBADF)) + "\n"},
                how);
-    EXPECT_EQ(probe::read_file(dir / "30.dat"), " file\n");
+    EXPECT_EQ(read_file(dir / "30.dat"), " file\n");
 }
 
 TEST(channel_records, failing_statement_drops_only_the_record_being_built) {
@@ -539,28 +541,26 @@ TEST(channel_records, failing_statement_drops_only_the_record_being_built) {
          old_content, " shown\n", 4},
     };
     for (const auto& r : rows) {
-        probe::temp_directory dir;
-        probe::write_file(dir / "30.dat", old_content);
-        probe::launch how;
-        how.directory = dir.path();
+        test_support::temporary_folder dir;
+        test_support::write_file(dir / "30.dat", old_content);
+        test_support::launch how = probe_in(dir.path());
         how.arguments = r.arguments;
-        const probe::ending end = probe::run(how);
-        EXPECT_EQ(end.status, 2) << r.what;
+        const test_support::ending end = test_support::run(how);
+        EXPECT_TRUE(end.exited_with(2)) << r.what << ": " << end.describe();
         EXPECT_EQ(end.err, failure_at(r.failing_line, " (unit = 1, file = '30.dat')", "End of record"))
             << r.what;
-        EXPECT_EQ(probe::read_file(dir / "30.dat"), r.file) << r.what;
+        EXPECT_EQ(read_file(dir / "30.dat"), r.file) << r.what;
         EXPECT_EQ(end.out, r.console) << r.what;
     }
 }
 
 TEST(channel_records, records_of_a_file_left_open_reach_it_at_exit) {
-    probe::temp_directory dir;
-    probe::write_file(dir / "30.dat", records(1, 40));
-    probe::launch how;
-    how.directory = dir.path();
+    test_support::temporary_folder dir;
+    test_support::write_file(dir / "30.dat", records(1, 40));
+    test_support::launch how = probe_in(dir.path());
     expect_run({"left open", {"open", "1", "30.dat", "records", "1", "3", "text", "6", "end"}, 0, ""},
                how);
-    EXPECT_EQ(probe::read_file(dir / "30.dat"), records(1, 3));
+    EXPECT_EQ(read_file(dir / "30.dat"), records(1, 3));
 }
 
 TEST(channel_records, write_failures_end_the_run_with_status_2) {
@@ -569,10 +569,10 @@ TEST(channel_records, write_failures_end_the_run_with_status_2) {
     const struct {
         probe_row row;
         bool console_full;
-        std::string file;  // what 30.dat holds afterwards
+        std::optional<std::string> file;  // what 30.dat holds afterwards
     } rows[] = {
         {{"console at exit", {"text", "6", "lost"}, 2, "Tabrix runtime error: " + no_space + "\n"},
-         true, "<missing>"},
+         true, std::nullopt},
         {{"console at flush_all_channels, after a file was written",
           {"open", "1", "30.dat", "records", "1", "3", "text", "6", "lost", "flush", "text", "1",
            "never"},
@@ -584,30 +584,29 @@ TEST(channel_records, write_failures_end_the_run_with_status_2) {
          true, records(1, 2)},
         {{"file at st_close", {"open", "1", "/dev/full", "records", "1", "3", "close", "1"}, 2,
           failure_at(3, full_unit, no_space)},
-         false, "<missing>"},
+         false, std::nullopt},
         {{"file while making room in the buffer",
           {"open", "1", "/dev/full", "records", "1", "1000", "close", "1"}, 2,
           failure_at(2, full_unit, no_space)},
-         false, "<missing>"},
+         false, std::nullopt},
         {{"file left open at exit", {"open", "1", "/dev/full", "records", "1", "3"}, 2,
           "Tabrix runtime error: " + no_space + "\n"},
-         false, "<missing>"},
+         false, std::nullopt},
     };
     for (const auto& r : rows) {
-        probe::temp_directory dir;
-        probe::launch how;
-        how.directory = dir.path();
-        if (r.console_full) how.stdout_path = "/dev/full";
+        test_support::temporary_folder dir;
+        test_support::launch how = probe_in(dir.path());
+        if (r.console_full) how.out = test_support::output::file("/dev/full");
         expect_run(r.row, how);
-        EXPECT_EQ(probe::read_file(dir / "30.dat"), r.file) << r.row.what;
+        EXPECT_EQ(read_file(dir / "30.dat"), r.file) << r.row.what;
     }
 }
 
 TEST(channel_console, holds_the_records_with_their_terminators_and_nothing_else) {
-    probe::launch how;
+    test_support::launch how = probe_in();
     how.arguments = {"text", "6", "Iteracja numer        1", "text", "6", "", "records", "6", "2"};
-    const probe::ending end = probe::run(how);
-    EXPECT_EQ(end.status, 0);
+    const test_support::ending end = test_support::run(how);
+    EXPECT_TRUE(end.exited_with(0)) << end.describe();
     EXPECT_EQ(end.err, "");
     EXPECT_EQ(end.out, " Iteracja numer        1\n \n" + records(1, 2));
 }
@@ -617,26 +616,20 @@ TEST(channel_console, record_beyond_the_room_of_2_to_the_30_is_written_whole) {
     std::size_t line_ends = 0;
     std::size_t other_bytes = 0;
     std::string tail;
-    probe::launch how;
+    test_support::launch how = probe_in();
     how.arguments = {"long", "6"};
-    how.read_stdout = [&](int fd) {
-        std::vector<char> chunk(1 << 20);
-        for (;;) {
-            const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            for (ssize_t i = 0; i < got; ++i) {
-                const char c = chunk[static_cast<std::size_t>(i)];
-                if (c == '\n') ++line_ends;
-                else if (c != 'x' && c != 'y' && c != 'z') ++other_bytes;
-            }
-            count += static_cast<std::size_t>(got);
-            tail.append(chunk.data(), static_cast<std::size_t>(got));
-            if (tail.size() > 64) tail.erase(0, tail.size() - 64);
+    how.out = test_support::output::stream();
+    how.on_output = [&](std::string_view chunk) {
+        for (const char c : chunk) {
+            if (c == '\n') ++line_ends;
+            else if (c != 'x' && c != 'y' && c != 'z') ++other_bytes;
         }
+        count += chunk.size();
+        tail.append(chunk);
+        if (tail.size() > 64) tail.erase(0, tail.size() - 64);
     };
-    const probe::ending end = probe::run(how);
-    EXPECT_EQ(end.status, 0);
+    const test_support::ending end = test_support::run(how);
+    EXPECT_TRUE(end.exited_with(0)) << end.describe();
     EXPECT_EQ(end.err, "");
     EXPECT_EQ(count, (std::size_t{1} << 30) + 8 + 1);
     EXPECT_EQ(line_ends, 1u);

@@ -9,8 +9,9 @@
 #include "fixedtext/channel.hpp"
 #include "fixedtext/detail/internal_failure.hpp"
 #include "fixedtext/failure.hpp"
-#include "probes/probe_process.hpp"
 #include "support/captured_failures.hpp"
+#include "support/child_process.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST_F(failure_report, locus_line_follows_the_unit_and_the_channel_table) {
 }
 
 TEST_F(failure_report, locus_line_names_a_file_channel_without_trailing_blanks) {
-    probe::temp_directory dir;
+    test_support::temporary_folder dir;
     const std::string path = dir / "named.dat";
     const std::string name_with_blanks = path + "   ";
     const statement open{31, "30", 29, name_with_blanks};
@@ -202,10 +203,11 @@ TEST(failure_exit, statuses_and_reports_of_whole_runs) {
          ""},
     };
     for (const row& r : rows) {
-        probe::launch how;
+        test_support::launch how;
+        how.program = FIXEDTEXT_BIN_DIR "/channel_probe";
         how.arguments = r.arguments;
-        how.stdout_path = r.stdout_path;
-        const probe::ending end = probe::run(how);
+        if (!r.stdout_path.empty()) how.out = test_support::output::file(r.stdout_path);
+        const test_support::ending end = test_support::run(how);
         const std::string which = r.arguments.front() + " " + r.arguments.back();
         ASSERT_TRUE(end.exited) << which;
         EXPECT_EQ(end.status, r.status) << which;

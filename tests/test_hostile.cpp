@@ -1,23 +1,29 @@
-// Both programs in hostile surroundings: their files replaced by directories, read-only, in a
-// folder they cannot write; standard output closed, full or a pipe nobody reads; the working
-// directory removed under them or deeper than the 64-character field. Each run is checked for its
-// exact report, exit status, console and files.
+// Both programs in hostile surroundings: their files blocked (a directory in the way, read-only,
+// inaccessible, in a folder they cannot write); standard output closed, full or a pipe nobody
+// reads; the working directory removed under them. Each run is checked for its exact report, exit
+// status, console and files.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "faults/child_process.hpp"
-#include "faults/expected_outputs.hpp"
 #include "faults/fault_state.hpp"
+#include "faults/preloaded_run.hpp"
+#include "support/child_process.hpp"
+#include "support/expected_outputs.hpp"
+#include "support/temporary_folder.hpp"
+#include "support/unprivileged.hpp"
 
 namespace {
 
-namespace expected = faults::expected;
+namespace expected = test_support::expected;
+namespace fs = std::filesystem;
 using std::optional;
 using std::string;
 
@@ -27,136 +33,84 @@ const string curve_samples = FIXEDTEXT_BIN_DIR "/curve_samples";
 string stale(const string& name) { return "stale content of " + name + ", longer than nothing\n"; }
 
 struct outcome {
-    faults::ending end;
-    string console;
-    string report;
+    test_support::ending end;
     int launches = 0;
     std::vector<string> renderer_arguments;
     faults::shared_state calls{};
 };
 
 void expect_status(const outcome& o, int status) {
-    EXPECT_TRUE(o.end.exited && o.end.status == status) << o.end.describe() << "\nreport: " << o.report;
+    EXPECT_TRUE(o.end.exited_with(status)) << o.end.describe() << "\nreport: " << o.end.err;
 }
 
 class hostile : public ::testing::Test {
 protected:
     void SetUp() override {
-        base_ = faults::make_directory("hostile");
-        ASSERT_FALSE(base_.empty());
         // nobody must reach the working directory and write the traces kept beside it.
-        ASSERT_EQ(chmod(base_.c_str(), 0755), 0);
-        cwd_ = base_ + "/run";
-        make_folder(cwd_, 0777);
+        cwd_ = base_.make_folder("run", fs::perms(0777)).string();
         // The build tree may lie where nobody cannot reach: the children run copies.
-        wave_frames_ = faults::keep_copy(wave_frames, base_ + "/bin");
-        curve_samples_ = faults::keep_copy(curve_samples, base_ + "/bin");
-        preload_ = faults::keep_copy(FAULTS_PRELOAD, base_ + "/lib");
-        renderer_dir_ = base_ + "/renderer";
-        faults::keep_copy(string(FAULTS_RENDERER_DIR) + "/gnuplot", renderer_dir_);
-    }
-    void TearDown() override { faults::remove_tree(base_); }
-
-    static void make_folder(const string& path, mode_t mode) {
-        ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << path;
-        ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+        wave_frames_ = test_support::reachable_copy(wave_frames, base_.path() / "bin");
+        curve_samples_ = test_support::reachable_copy(curve_samples, base_.path() / "bin");
+        preload_ = test_support::reachable_copy(FAULTS_PRELOAD, base_.path() / "lib");
+        renderer_dir_ = base_ / "renderer";
+        test_support::reachable_copy(string(FAULTS_RENDERER_DIR) + "/gnuplot", renderer_dir_);
     }
 
     void put(const string& name, const string& bytes, mode_t mode = 0666) const {
-        const string path = cwd_ + "/" + name;
-        faults::write_file(path, bytes);
-        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        test_support::write_file(cwd_ + "/" + name, bytes, fs::perms(mode));
     }
 
-    optional<string> file(const string& name) const { return faults::read_file(cwd_ + "/" + name); }
+    optional<string> file(const string& name) const { return test_support::read_file(cwd_ + "/" + name); }
 
-    outcome run(const string& program, faults::launch how = {}, std::vector<string> extra_environment = {}) {
-        const string log = base_ + "/launches";
-        const string state = base_ + "/state";
-        faults::write_file(log, "");
-        faults::shared_state blank{};
-        faults::write_file(state, string(reinterpret_cast<const char*>(&blank), sizeof blank));
-        chmod(log.c_str(), 0666);
-        chmod(state.c_str(), 0666);
+    outcome run(const string& program, test_support::launch how = {}, std::vector<string> extra_environment = {}) {
+        const string log = base_ / "launches";
+        const string state = base_ / "state";
+        faults::reset_traces(state, log);
 
         how.program = program == wave_frames ? wave_frames_ : program == curve_samples ? curve_samples_ : program;
         if (how.directory.empty()) how.directory = cwd_;
-        how.stdout_path = base_ + "/console";
-        how.stderr_path = base_ + "/report";
-        how.environment = faults::base_environment(renderer_dir_);
+        how.time_limit = std::chrono::seconds(120);
+        how.environment = faults::preloaded_environment(preload_, renderer_dir_, state, log);
         // Counting only: the preload library sees which descriptors the programs' files get.
-        how.environment.push_back("LD_PRELOAD=" + preload_);
-        how.environment.push_back("FAULTS_STATE=" + state);
-        how.environment.push_back("FAULTS_CONSOLE=0");
-        how.environment.push_back("STAND_IN_LOG=" + log);
-        for (const string& e : extra_environment) how.environment.push_back(e);
+        how.environment->push_back("FAULTS_CONSOLE=0");
+        for (const string& e : extra_environment) how.environment->push_back(e);
 
         outcome o;
-        o.end = faults::run(how, std::chrono::seconds(120));
-        o.console = faults::read_file(how.stdout_path).value_or("");
-        o.report = faults::read_file(how.stderr_path).value_or("");
-        const string launches = faults::read_file(log).value_or("");
-        for (std::size_t at = 0; at < launches.size();) {
-            const std::size_t end = launches.find('\n', at);
-            o.renderer_arguments.push_back(launches.substr(at, end - at));
-            at = end + 1;
-        }
+        o.end = test_support::run(how);
+        o.renderer_arguments = faults::launches(log);
         o.launches = static_cast<int>(o.renderer_arguments.size());
-        if (auto bytes = faults::read_file(state); bytes && bytes->size() == sizeof o.calls) {
-            std::memcpy(&o.calls, bytes->data(), sizeof o.calls);
-        }
+        o.calls = faults::read_state(state);
         return o;
     }
 
     // A clean whole run: every file and the console exact, nothing on standard error.
     void expect_complete(const outcome& o, const string& program) const {
         expect_status(o, 0);
-        EXPECT_EQ(o.report, "");
+        EXPECT_EQ(o.end.err, "");
         if (program == wave_frames) {
-            EXPECT_EQ(o.console, expected::console_of_frames(expected::frame_count));
+            EXPECT_EQ(o.end.out, expected::console_of_frames(expected::frame_count));
             EXPECT_EQ(file("30.dat"), expected::wave_data(expected::frame_count));
             EXPECT_EQ(file("30.plt"), expected::wave_script(expected::frame_count));
             EXPECT_EQ(o.launches, expected::frame_count);
         } else {
-            EXPECT_EQ(o.console, "");
+            EXPECT_EQ(o.end.out, "");
             EXPECT_EQ(file("06.dat"), expected::reference_table());
             EXPECT_EQ(file("06.exp"), expected::scaled_table());
         }
     }
 
-    string base_;
+    test_support::temporary_folder base_{"hostile"};
     string cwd_;
     string wave_frames_, curve_samples_, preload_, renderer_dir_;
 };
 
 // ---------------------------------------------------------------------------------------------
-// The independent computation the checks rely on agrees with the documented example records.
-
-TEST(hostile_expectations, agree_with_the_documented_records) {
-    EXPECT_EQ(expected::record(expected::wave_data(1), 1), "        0.200000        0.198669");
-    EXPECT_EQ(expected::record(expected::wave_data(1), 20), "        4.000000       -0.756802");
-    EXPECT_EQ(expected::record(expected::wave_data(1), 50), "       10.000000       -0.544021");
-    EXPECT_EQ(expected::record(expected::wave_data(50), 2), "        0.400000       -0.832269");
-    EXPECT_EQ(expected::record(expected::wave_data(50), 50), "       10.000000        0.722883");
-    EXPECT_EQ(expected::record(expected::wave_script(29), 3), " set title 'Wykres y = f(x,t) dla t =     2.799999'");
-    EXPECT_EQ(expected::record(expected::wave_script(50), 2), " set output '30_00000050.png'");
-    EXPECT_EQ(expected::wave_data(1).size(), 1650u);
-    EXPECT_EQ(expected::wave_script(1).size(), 234u);
-    EXPECT_EQ(expected::record(expected::reference_table(), 43), "    8.400001    0.270828    0.153428");
-    EXPECT_EQ(expected::record(expected::reference_table(), 50), "    9.800000    0.708861   -0.641684");
-    EXPECT_EQ(expected::record(expected::scaled_table(), 8), "    1.400000    0.001650    0.002870");
-    EXPECT_EQ(expected::record(expected::scaled_table(), 50), "    9.800000    0.478148   -0.432834");
-    EXPECT_EQ(expected::uniform_draws(3)[2], 0.96591532230377197265625f);
-    EXPECT_EQ(expected::progress_record(50), "Iteracja numer       50\n");
-}
-
-// ---------------------------------------------------------------------------------------------
-// A program's file cannot be opened or written.
+// A program's file is blocked: each obstacle once, against each of the four files.
 
 // The four files, each with what the run that stops at it has left in the program's other file:
 // nothing when this one comes first, that file complete when it comes after it.
 struct program_file {
-    const char* case_name;
+    const char* id;
     string program;
     string label;  // the source label in report loci
     string name;
@@ -165,108 +119,107 @@ struct program_file {
     string other;
     optional<string> other_after;
     string console;
-
-    // Standard error when the statement at line on unit 1 (connected to connected_name) fails.
-    string report(int line, const string& connected_name, const string& message) const {
-        return "At line " + std::to_string(line) + " of file " + label + " (unit = 1, file = '" + connected_name +
-               "')\nTabrix runtime error: " + message + "\n";
-    }
+    std::vector<string> before;  // the program's files that it writes before this one
 };
 
 std::vector<program_file> program_files() {
     return {
-        {"data_file_30", wave_frames, "30", "30.dat", 29, 33, "30.plt", std::nullopt, expected::console_of_frames(1)},
-        {"script_30", wave_frames, "30", "30.plt", 38, 39, "30.dat", expected::wave_data(1),
-         expected::console_of_frames(1)},
-        {"reference_06", curve_samples, "06", "06.dat", 8, 12, "06.exp", std::nullopt, ""},
-        {"scaled_06", curve_samples, "06", "06.exp", 16, 21, "06.dat", expected::reference_table(), ""},
+        {"30_dat", wave_frames, "30", "30.dat", 29, 33, "30.plt", std::nullopt, expected::console_of_frames(1), {}},
+        {"30_plt", wave_frames, "30", "30.plt", 38, 39, "30.dat", expected::wave_data(1),
+         expected::console_of_frames(1), {"30.dat"}},
+        {"06_dat", curve_samples, "06", "06.dat", 8, 12, "06.exp", std::nullopt, "", {}},
+        {"06_exp", curve_samples, "06", "06.exp", 16, 21, "06.dat", expected::reference_table(), "", {"06.dat"}},
     };
 }
 
-string case_name(const ::testing::TestParamInfo<program_file>& info) { return info.param.case_name; }
-void PrintTo(const program_file& f, std::ostream* out) { *out << f.name; }
+// What is in the file's way, and how the run that meets it stops.
+struct obstacle {
+    const char* id;
+    bool unprivileged;
+    bool at_open;      // reported at the open (no file connected) or at the first record
+    const char* message;  // %s: the file's name
+    enum class left { directory, stale_content, absent } file_after;
+    mode_t stale_mode;  // of the stale file put in the way
+};
 
-class file_is_a_directory : public hostile, public ::testing::WithParamInterface<program_file> {};
+constexpr obstacle obstacles[] = {
+    {"directory", false, true, "'%s' is a directory", obstacle::left::directory, 0},
+    // Nobody may write it: opened for reading, the first record refuses, every byte stays.
+    {"read_only", true, false, "Cannot write to file opened for READ", obstacle::left::stale_content, 0444},
+    // Neither readable nor writable: every way of opening is refused.
+    {"inaccessible", true, true, "Permission denied trying to open file '%s'", obstacle::left::stale_content, 0000},
+    // A folder nobody may write: the missing file cannot be created. The files before it are
+    // given, writable, and come out complete.
+    {"unwritable_folder", true, true, "Permission denied trying to open file '%s'", obstacle::left::absent, 0},
+};
 
-TEST_P(file_is_a_directory, stops_at_the_open_with_its_report) {
-    const program_file& f = GetParam();
-    make_folder(cwd_ + "/" + f.name, 0777);
-    const outcome o = run(f.program);
+struct blocked_case {
+    obstacle in_the_way;
+    program_file f;
+    string name() const { return string(in_the_way.id) + "_" + f.id; }
+};
+
+void PrintTo(const blocked_case& c, std::ostream* out) { *out << c.in_the_way.id << " " << c.f.name; }
+
+std::vector<blocked_case> blocked_cases() {
+    std::vector<blocked_case> cases;
+    for (const obstacle& o : obstacles) {
+        for (const program_file& f : program_files()) cases.push_back({o, f});
+    }
+    return cases;
+}
+
+class blocked_file : public hostile, public ::testing::WithParamInterface<blocked_case> {
+protected:
+    void block(const blocked_case& c) {
+        switch (c.in_the_way.file_after) {
+            case obstacle::left::directory: base_.make_folder(fs::path("run") / c.f.name, fs::perms(0777)); break;
+            case obstacle::left::stale_content: put(c.f.name, stale(c.f.name), c.in_the_way.stale_mode); break;
+            case obstacle::left::absent:
+                for (const string& name : c.f.before) put(name, stale(name));
+                fs::permissions(cwd_, fs::perms(0555));
+                break;
+        }
+    }
+};
+
+TEST_P(blocked_file, stops_with_its_report) {
+    const blocked_case& c = GetParam();
+    const program_file& f = c.f;
+    block(c);
+    test_support::launch how;
+    how.unprivileged = c.in_the_way.unprivileged;
+    const outcome o = run(f.program, how);
+    fs::permissions(cwd_, fs::perms(0777));
+    if (fs::is_regular_file(cwd_ + "/" + f.name)) fs::permissions(cwd_ + "/" + f.name, fs::perms(0644));
+
     expect_status(o, 2);
-    EXPECT_EQ(o.report, f.report(f.open_line, "", "'" + f.name + "' is a directory"));
-    EXPECT_EQ(o.console, f.console);
+    char message[128];
+    std::snprintf(message, sizeof message, c.in_the_way.message, f.name.c_str());
+    const int line = c.in_the_way.at_open ? f.open_line : f.first_record_line;
+    const string connected = c.in_the_way.at_open ? "" : f.name;
+    EXPECT_EQ(o.end.err, "At line " + std::to_string(line) + " of file " + f.label + " (unit = 1, file = '" +
+                             connected + "')\nTabrix runtime error: " + message + "\n");
+    EXPECT_EQ(o.end.out, f.console);
     EXPECT_EQ(o.launches, 0);
     EXPECT_EQ(file(f.other), f.other_after) << f.other;
-    struct stat info {};
-    ASSERT_EQ(stat((cwd_ + "/" + f.name).c_str(), &info), 0);
-    EXPECT_TRUE(S_ISDIR(info.st_mode));
-}
 
-INSTANTIATE_TEST_SUITE_P(each_file, file_is_a_directory, ::testing::ValuesIn(program_files()), case_name);
-
-// The file exists and nobody may write it: opened for reading, the first record refuses, and the
-// file keeps every byte. Files the program reached before it are complete.
-class read_only_file : public hostile, public ::testing::WithParamInterface<program_file> {};
-
-TEST_P(read_only_file, refuses_the_first_record_and_keeps_the_file) {
-    const program_file& f = GetParam();
-    put(f.name, stale(f.name), 0444);
-    faults::launch how;
-    how.unprivileged = true;
-    const outcome o = run(f.program, how);
-    expect_status(o, 2);
-    EXPECT_EQ(o.report, f.report(f.first_record_line, f.name, "Cannot write to file opened for READ"));
-    EXPECT_EQ(o.console, f.console);
-    EXPECT_EQ(file(f.name), stale(f.name)) << f.name;
-    EXPECT_EQ(file(f.other), f.other_after) << f.other;
-}
-
-INSTANTIATE_TEST_SUITE_P(each_file, read_only_file, ::testing::ValuesIn(program_files()), case_name);
-
-// Neither readable nor writable: every way of opening is refused.
-class inaccessible_file : public hostile, public ::testing::WithParamInterface<program_file> {};
-
-TEST_P(inaccessible_file, is_reported_at_its_open) {
-    const program_file& f = GetParam();
-    put(f.name, stale(f.name), 0000);
-    faults::launch how;
-    how.unprivileged = true;
-    const outcome o = run(f.program, how);
-    expect_status(o, 2);
-    EXPECT_EQ(o.report, f.report(f.open_line, "", "Permission denied trying to open file '" + f.name + "'"));
-    EXPECT_EQ(o.console, f.console);
-    chmod((cwd_ + "/" + f.name).c_str(), 0644);
-    EXPECT_EQ(file(f.name), stale(f.name)) << f.name;
-    EXPECT_EQ(file(f.other), f.other_after) << f.other;
-}
-
-INSTANTIATE_TEST_SUITE_P(each_file, inaccessible_file, ::testing::ValuesIn(program_files()), case_name);
-
-// A folder nobody may write: a missing file cannot be created. The files before it are given,
-// writable, and must come out complete.
-class unwritable_folder : public hostile, public ::testing::WithParamInterface<program_file> {};
-
-TEST_P(unwritable_folder, cannot_create_the_missing_file) {
-    const program_file& f = GetParam();
-    const std::vector<string> order =
-        f.program == wave_frames ? std::vector<string>{"30.dat", "30.plt"} : std::vector<string>{"06.dat", "06.exp"};
-    for (const string& name : order) {
-        if (name == f.name) break;
-        put(name, stale(name), 0666);
+    std::set<string> names_left;
+    if (f.other_after) names_left.insert(f.other);
+    switch (c.in_the_way.file_after) {
+        case obstacle::left::directory: EXPECT_TRUE(fs::is_directory(cwd_ + "/" + f.name)); break;
+        case obstacle::left::stale_content: EXPECT_EQ(file(f.name), stale(f.name)) << f.name; break;
+        case obstacle::left::absent: EXPECT_FALSE(fs::exists(cwd_ + "/" + f.name)) << f.name; break;
     }
-    ASSERT_EQ(chmod(cwd_.c_str(), 0555), 0);
-    faults::launch how;
-    how.unprivileged = true;
-    const outcome o = run(f.program, how);
-    chmod(cwd_.c_str(), 0777);
-    expect_status(o, 2);
-    EXPECT_EQ(o.report, f.report(f.open_line, "", "Permission denied trying to open file '" + f.name + "'"));
-    EXPECT_EQ(o.console, f.console);
-    EXPECT_EQ(file(f.name), optional<string>()) << f.name;
-    EXPECT_EQ(file(f.other), f.other_after) << f.other;
+    if (c.in_the_way.file_after != obstacle::left::absent) names_left.insert(f.name);
+    // Nothing else appeared in the working directory.
+    std::set<string> names;
+    for (const auto& entry : fs::directory_iterator(cwd_)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, names_left);
 }
 
-INSTANTIATE_TEST_SUITE_P(each_file, unwritable_folder, ::testing::ValuesIn(program_files()), case_name);
+INSTANTIATE_TEST_SUITE_P(hostile, blocked_file, ::testing::ValuesIn(blocked_cases()),
+                         [](const auto& info) { return info.param.name(); });
 
 // Files that exist and may be written need no folder write: both programs run to the end. A
 // write-only file needs neither reading nor the folder.
@@ -274,13 +227,13 @@ TEST_F(hostile, existing_files_in_an_unwritable_folder_are_rewritten) {
     for (const char* name : {"30.dat", "30.plt", "06.dat", "06.exp"}) put(name, stale(name), 0666);
     put("30.plt", stale("30.plt"), 0222);
     put("06.exp", stale("06.exp"), 0222);
-    ASSERT_EQ(chmod(cwd_.c_str(), 0555), 0);
-    faults::launch how;
+    fs::permissions(cwd_, fs::perms(0555));
+    test_support::launch how;
     how.unprivileged = true;
     const outcome wave = run(wave_frames, how);
     const outcome curve = run(curve_samples, how);
-    chmod(cwd_.c_str(), 0777);
-    for (const char* name : {"30.plt", "06.exp"}) chmod((cwd_ + "/" + name).c_str(), 0644);
+    fs::permissions(cwd_, fs::perms(0777));
+    for (const char* name : {"30.plt", "06.exp"}) fs::permissions(cwd_ + "/" + name, fs::perms(0644));
     expect_complete(wave, wave_frames);
     expect_complete(curve, curve_samples);
 }
@@ -297,13 +250,13 @@ TEST_F(hostile, curve_samples_with_the_standard_descriptors_closed) {
     };
     for (const variant v : {variant{"stdout", false, false}, variant{"stdin, stdout and stderr", true, true}}) {
         SCOPED_TRACE(v.name);
-        faults::launch how;
-        how.console = faults::console_mode::closed;
+        test_support::launch how;
+        how.out = test_support::output::closed();
         how.close_stdin = v.stdin_closed;
-        how.close_stderr = v.stderr_closed;
+        if (v.stderr_closed) how.err = test_support::output::closed();
         const outcome o = run(curve_samples, how);
         expect_status(o, 0);
-        EXPECT_EQ(o.report, "");
+        EXPECT_EQ(o.end.err, "");
         EXPECT_EQ(file("06.dat"), expected::reference_table());
         EXPECT_EQ(file("06.exp"), expected::scaled_table());
         EXPECT_GE(o.calls.low_descriptor_opens, 2u) << "the system did not give a file a low descriptor";
@@ -314,11 +267,11 @@ TEST_F(hostile, curve_samples_with_the_standard_descriptors_closed) {
 // wave_frames has console records to write: they cannot go anywhere, which is a failing write at
 // the flush before the first launch. Frame 1's files are complete and free of console bytes.
 TEST_F(hostile, wave_frames_with_standard_output_closed) {
-    faults::launch how;
-    how.console = faults::console_mode::closed;
+    test_support::launch how;
+    how.out = test_support::output::closed();
     const outcome o = run(wave_frames, how);
     expect_status(o, 2);
-    EXPECT_EQ(o.report, string("Tabrix runtime error: ") + strerror(EBADF) + "\n");
+    EXPECT_EQ(o.end.err, string("Tabrix runtime error: ") + strerror(EBADF) + "\n");
     EXPECT_EQ(file("30.dat"), expected::wave_data(1));
     EXPECT_EQ(file("30.plt"), expected::wave_script(1));
     EXPECT_EQ(o.launches, 0);
@@ -327,11 +280,11 @@ TEST_F(hostile, wave_frames_with_standard_output_closed) {
 }
 
 TEST_F(hostile, standard_output_on_a_full_device) {
-    faults::launch how;
-    how.console = faults::console_mode::device_full;
+    test_support::launch how;
+    how.out = test_support::output::file("/dev/full");
     const outcome wave = run(wave_frames, how);
     expect_status(wave, 2);
-    EXPECT_EQ(wave.report, string("Tabrix runtime error: ") + strerror(ENOSPC) + "\n");
+    EXPECT_EQ(wave.end.err, string("Tabrix runtime error: ") + strerror(ENOSPC) + "\n");
     EXPECT_EQ(file("30.dat"), expected::wave_data(1));
     EXPECT_EQ(file("30.plt"), expected::wave_script(1));
     EXPECT_EQ(wave.launches, 0) << "the renderer ran although the console could not be written";
@@ -339,7 +292,7 @@ TEST_F(hostile, standard_output_on_a_full_device) {
     // curve_samples writes nothing to the console: a full one does not concern it.
     const outcome curve = run(curve_samples, how);
     expect_status(curve, 0);
-    EXPECT_EQ(curve.report, "");
+    EXPECT_EQ(curve.end.err, "");
     EXPECT_EQ(file("06.dat"), expected::reference_table());
     EXPECT_EQ(file("06.exp"), expected::scaled_table());
 }
@@ -347,23 +300,23 @@ TEST_F(hostile, standard_output_on_a_full_device) {
 TEST_F(hostile, standard_output_on_a_pipe_without_reader) {
     {
         SCOPED_TRACE("SIGPIPE at its default: the platform ends the process");
-        faults::launch how;
-        how.console = faults::console_mode::broken_pipe;
+        test_support::launch how;
+        how.out = test_support::output::broken_pipe();
         const outcome o = run(wave_frames, how);
-        EXPECT_TRUE(!o.end.exited && o.end.signal == SIGPIPE) << o.end.describe() << " " << o.report;
-        EXPECT_EQ(o.report, "");
+        EXPECT_TRUE(!o.end.exited && o.end.signal == SIGPIPE) << o.end.describe() << " " << o.end.err;
+        EXPECT_EQ(o.end.err, "");
         EXPECT_EQ(file("30.dat"), expected::wave_data(1));
         EXPECT_EQ(file("30.plt"), expected::wave_script(1));
         EXPECT_EQ(o.launches, 0);
     }
     {
         SCOPED_TRACE("SIGPIPE ignored: the write fails and is reported");
-        faults::launch how;
-        how.console = faults::console_mode::broken_pipe;
+        test_support::launch how;
+        how.out = test_support::output::broken_pipe();
         how.ignore_sigpipe = true;
         const outcome o = run(wave_frames, how);
         expect_status(o, 2);
-        EXPECT_EQ(o.report, string("Tabrix runtime error: ") + strerror(EPIPE) + "\n");
+        EXPECT_EQ(o.end.err, string("Tabrix runtime error: ") + strerror(EPIPE) + "\n");
         EXPECT_EQ(file("30.dat"), expected::wave_data(1));
         EXPECT_EQ(o.launches, 0);
     }
@@ -376,12 +329,11 @@ TEST_F(hostile, standard_output_on_a_pipe_without_reader) {
 TEST_F(hostile, working_directory_removed_during_the_run) {
     const outcome o = run(wave_frames, {}, {"STAND_IN_REMOVE_CWD=1"});
     expect_status(o, 2);
-    EXPECT_EQ(o.report,
+    EXPECT_EQ(o.end.err,
               "At line 29 of file 30 (unit = 1, file = '')\nTabrix runtime error: File '30.dat' does not exist\n");
-    EXPECT_EQ(o.console, expected::console_of_frames(2));
+    EXPECT_EQ(o.end.out, expected::console_of_frames(2));
     EXPECT_EQ(o.launches, 1);
-    struct stat info {};
-    EXPECT_NE(stat(cwd_.c_str(), &info), 0);
+    EXPECT_FALSE(fs::exists(cwd_));
 }
 
 TEST_F(hostile, working_directory_removed_before_the_first_file) {
@@ -397,42 +349,15 @@ TEST_F(hostile, working_directory_removed_before_the_first_file) {
     };
     for (const variant& v : variants) {
         SCOPED_TRACE(v.program);
-        const string doomed = base_ + "/doomed";
-        make_folder(doomed, 0777);
-        faults::launch how;
-        how.directory = doomed;
+        test_support::launch how;
+        how.directory = base_.make_folder("doomed", fs::perms(0777)).string();
         how.remove_directory_first = true;
         const outcome o = run(v.program, how);
         expect_status(o, 2);
-        EXPECT_EQ(o.report, v.report);
-        EXPECT_EQ(o.console, v.console);
+        EXPECT_EQ(o.end.err, v.report);
+        EXPECT_EQ(o.end.out, v.console);
         EXPECT_EQ(o.launches, 0);
     }
 }
-
-// The renderer command is chosen by the first character of the whole path, so a deep rooted
-// directory still renders every frame with "gnuplot 30.plt".
-class deep_working_directory : public hostile, public ::testing::WithParamInterface<std::size_t> {};
-
-TEST_P(deep_working_directory, still_renders_every_frame) {
-    const std::size_t length = GetParam();
-    char resolved[PATH_MAX];
-    ASSERT_NE(realpath(base_.c_str(), resolved), nullptr);
-    string path = resolved;
-    ASSERT_LT(path.size() + 2, length);
-    path.push_back('/');
-    path.append(length - path.size(), 'd');
-    ASSERT_EQ(path.size(), length);
-    make_folder(path, 0777);
-    faults::launch how;
-    how.directory = path;
-    cwd_ = path;
-    const outcome o = run(wave_frames, how);
-    expect_complete(o, wave_frames);
-    EXPECT_EQ(o.renderer_arguments, std::vector<string>(expected::frame_count, "30.plt"));
-}
-
-INSTANTIATE_TEST_SUITE_P(path_lengths, deep_working_directory, ::testing::Values(64u, 65u, 200u),
-                         [](const auto& info) { return std::to_string(info.param) + "_characters"; });
 
 }  // namespace

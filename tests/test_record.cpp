@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/record.hpp"
 #include "support/captured_failures.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace fixedtext {
 namespace {
@@ -246,23 +245,18 @@ class ChannelRecords : public Statements {
 protected:
     void SetUp() override {
         Statements::SetUp();
-        char pattern[] = "/tmp/fixedtext-record-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        path_ = (directory_ / "records.txt").string();
+        path_ = directory_ / "records.txt";
         file_statement_ = statement{1, "formats", 12, path_};
         st_open(file_statement_);
     }
     void TearDown() override {
         st_close(file_statement_);
-        std::filesystem::remove_all(directory_);
         Statements::TearDown();
     }
 
     std::string contents() {
         st_close(file_statement_);
-        std::ifstream in(path_, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return test_support::read_file(path_).value_or("");
     }
 
     static std::string lines(std::initializer_list<std::string_view> records) {
@@ -274,7 +268,7 @@ protected:
         return text;
     }
 
-    std::filesystem::path directory_;
+    test_support::temporary_folder directory_{"fixedtext-record"};
     std::string path_;
     statement file_statement_;
 };

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +16,8 @@
 #include "fixedtext/detail/system_calls.hpp"
 #include "fixedtext/process.hpp"
 #include "fixedtext/test_seam.hpp"
-#include "probes/probe_process.hpp"
 #include "support/captured_failures.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace {
 
@@ -179,7 +180,7 @@ protected:
     static constexpr std::int32_t unit = 1;
     system_calls calls_{};
     std::optional<fixedtext::platform::replaced_system_calls> replaced_;
-    probe::temp_directory dir;
+    test_support::temporary_folder dir;
     const std::string path = dir / "30.dat";
 };
 
@@ -210,7 +211,7 @@ TEST_F(system_call_faults, open_refusals_are_reported_by_cause_after_the_fallbac
         EXPECT_EQ(report(), failure_at(1, "", r.message)) << r.error;
         EXPECT_EQ(plan.calls, r.attempts) << r.error;
     }
-    EXPECT_FALSE(probe::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // Faults the library rides out: the file holds exactly the new records, cut after the first.
@@ -229,7 +230,7 @@ TEST_F(system_call_faults, interrupted_calls_are_repeated_and_an_unknown_positio
          {.error = EIO, .failures = -1}, 1},
     };
     for (const auto& r : rows) {
-        probe::write_file(path, std::string(100, 'o') + "\n");
+        test_support::write_file(path, std::string(100, 'o') + "\n");
         calls_ = platform_system_calls;
         r.replace(calls_);
         use_calls();
@@ -239,13 +240,13 @@ TEST_F(system_call_faults, interrupted_calls_are_repeated_and_an_unknown_positio
         record(2);
         close();
         EXPECT_EQ(plan.calls, r.calls) << r.what;
-        EXPECT_EQ(probe::read_file(path), records(1, 2)) << r.what;
+        EXPECT_EQ(test_support::read_file(path), records(1, 2)) << r.what;
     }
     EXPECT_EQ(report(), "");
 }
 
 TEST_F(system_call_faults, file_refused_for_writing_opens_for_reading_and_fails_at_its_first_record) {
-    probe::write_file(path, records(1, 4));
+    test_support::write_file(path, records(1, 4));
     calls_.open = read_only_open;
     use_calls();
     open();
@@ -253,14 +254,14 @@ TEST_F(system_call_faults, file_refused_for_writing_opens_for_reading_and_fails_
     EXPECT_EQ(exit_status_of([&] { record(1); }), 2);
     EXPECT_EQ(report(), failure_at(2, path, "Cannot write to file opened for READ"));
     close();
-    EXPECT_EQ(probe::read_file(path), records(1, 4));
+    EXPECT_EQ(test_support::read_file(path), records(1, 4));
 }
 
 // Without its status the library cannot tell a file from a device: it writes from the start of
 // the file and cuts nothing, as on a pipe, and finds no other channel on the same file.
 TEST_F(system_call_faults, file_without_a_status_is_written_like_a_device) {
     const std::string old_content = std::string(100, 'o') + "\n";
-    probe::write_file(path, old_content);
+    test_support::write_file(path, old_content);
     calls_.status = failing_status;
     use_calls();
     plan = fault_plan{.error = EIO, .failures = -1};
@@ -270,7 +271,7 @@ TEST_F(system_call_faults, file_without_a_status_is_written_like_a_device) {
     record(1);
     close();
     EXPECT_EQ(plan.calls, 2);
-    EXPECT_EQ(probe::read_file(path), records(1, 1) + old_content.substr(records(1, 1).size()));
+    EXPECT_EQ(test_support::read_file(path), records(1, 1) + old_content.substr(records(1, 1).size()));
     EXPECT_EQ(report(), "");
 }
 
@@ -280,11 +281,11 @@ TEST_F(system_call_faults, terminal_stream_hands_every_record_over_at_once) {
     use_calls();
     open();
     record(1);
-    EXPECT_EQ(probe::read_file(path), records(1, 1));  // a buffered file would still be empty
+    EXPECT_EQ(test_support::read_file(path), records(1, 1));  // a buffered file would still be empty
     record(2);
     EXPECT_EQ(plan.calls, 2);
     close();
-    EXPECT_EQ(probe::read_file(path), records(1, 2));
+    EXPECT_EQ(test_support::read_file(path), records(1, 2));
 }
 
 TEST_F(system_call_faults, file_given_a_standard_descriptor_that_cannot_be_moved_fails_the_open) {
@@ -320,7 +321,7 @@ TEST_F(system_call_faults, failing_writes_are_reported_and_partial_ones_continue
         for (int k = 1; k <= 3; ++k) record(k);
         run_as_expected(r, [&] { close(); });
         EXPECT_EQ(report(), r.report) << r.what;
-        EXPECT_EQ(probe::read_file(path), r.file) << r.what;
+        EXPECT_EQ(test_support::read_file(path), r.file) << r.what;
     }
 }
 
@@ -336,7 +337,7 @@ TEST_F(system_call_faults, failing_cut_is_reported_at_the_first_record) {
     use_calls();
     for (const auto& r : rows) {
         captured_failures::start_over();
-        probe::write_file(path, old_content);
+        test_support::write_file(path, old_content);
         plan = r.faults;
         open();
         run_as_expected(r, [&] {
@@ -345,7 +346,7 @@ TEST_F(system_call_faults, failing_cut_is_reported_at_the_first_record) {
         });
         close();
         EXPECT_EQ(report(), r.report) << r.what;
-        EXPECT_EQ(probe::read_file(path), r.file) << r.what;
+        EXPECT_EQ(test_support::read_file(path), r.file) << r.what;
         EXPECT_EQ(plan.calls, r.report.empty() ? 2 : 1) << r.what;
     }
 }
@@ -363,7 +364,7 @@ TEST_F(system_call_faults, failing_close_is_reported_and_never_repeated) {
         EXPECT_EQ(exit_status_of([&] { close(); }), 2) << error;
         EXPECT_EQ(report(), failure_at(3, path, text_of(error))) << error;
         EXPECT_EQ(plan.calls, 1) << error;
-        EXPECT_EQ(probe::read_file(path), records(1, 1)) << error;
+        EXPECT_EQ(test_support::read_file(path), records(1, 1)) << error;
         plan = fault_plan{};
     }
 }

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "curve_child_process.hpp"
+#include "support/child_process.hpp"
+#include "support/expected_outputs.hpp"
 
 namespace {
 
@@ -125,16 +125,14 @@ TEST(uniform_source, concurrent_draws_each_take_one_whole_step) {
     std::vector<float> all;
     for (const auto& part : drawn) all.insert(all.end(), part.begin(), part.end());
 
-    kiss_state serial = curve_samples::default_seed;
-    std::vector<float> expected;
-    for (int k = 0; k < threads * draws_per_thread; ++k) {
-        expected.push_back(curve_samples::uniform_from_step(curve_samples::kiss_step(serial)));
-    }
+    test_support::expected::kiss_words serial;
+    std::vector<float> expected = test_support::expected::uniform_draws(threads * draws_per_thread, &serial);
     // Whoever drew which, together the threads drew the serial sequence, each step exactly once.
     std::sort(all.begin(), all.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(all, expected);
-    EXPECT_EQ(curve_samples::uniform_source_state(), serial);
+    const kiss_state words = curve_samples::uniform_source_state();
+    EXPECT_EQ((test_support::expected::kiss_words{words.lcg, words.xorshift, words.mwc1, words.mwc2}), serial);
 }
 
 std::string hex_bits(double value) {
@@ -144,13 +142,13 @@ std::string hex_bits(double value) {
 }
 
 TEST(uniform_source, every_process_starts_from_the_default_seed) {
-    const std::filesystem::path helper = std::filesystem::path(FIXEDTEXT_BIN_DIR) / "uniform_draws";
-    curve_child::scratch_folder folder;
-    const curve_child::outcome first = curve_child::run({helper.string(), "50"}, folder.path());
-    const curve_child::outcome second = curve_child::run({helper.string(), "50"}, folder.path());
-    ASSERT_TRUE(first.exited);
-    ASSERT_EQ(first.status, 0) << first.err;
-    ASSERT_EQ(second.status, 0) << second.err;
+    test_support::launch helper;
+    helper.program = std::string(FIXEDTEXT_BIN_DIR) + "/uniform_draws";
+    helper.arguments = {"50"};
+    const test_support::ending first = test_support::run(helper);
+    const test_support::ending second = test_support::run(helper);
+    ASSERT_TRUE(first.exited_with(0)) << first.describe() << "\n" << first.err;
+    ASSERT_TRUE(second.exited_with(0)) << second.describe() << "\n" << second.err;
     EXPECT_EQ(first.out, second.out);
 
     std::vector<std::string> lines;

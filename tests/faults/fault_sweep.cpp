@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -24,9 +25,12 @@
 #include <thread>
 #include <vector>
 
-#include "faults/child_process.hpp"
-#include "faults/expected_outputs.hpp"
 #include "faults/fault_state.hpp"
+#include "faults/preloaded_run.hpp"
+#include "support/child_process.hpp"
+#include "support/expected_outputs.hpp"
+#include "support/temporary_folder.hpp"
+#include "support/unprivileged.hpp"
 
 namespace {
 
@@ -34,7 +38,9 @@ using faults::shared_state;
 using std::optional;
 using std::string;
 using std::vector;
-namespace expected = faults::expected;
+namespace expected = test_support::expected;
+namespace fs = std::filesystem;
+using test_support::read_file;
 
 // ---------------------------------------------------------------------------------------------
 // The programs and what they must write.
@@ -159,44 +165,32 @@ struct slot {
 };
 
 void prepare(const slot& s, const job& j) {
-    faults::remove_tree(s.root);
-    mkdir(s.root.c_str(), 0700);
-    mkdir(s.cwd().c_str(), 0700);
-    if (j.snapshots) mkdir(s.snapshots().c_str(), 0700);
+    fs::remove_all(s.root);
+    fs::create_directory(s.root);
+    fs::create_directory(s.cwd());
+    if (j.snapshots) fs::create_directory(s.snapshots());
     for (const string& f : j.prog->files) {
-        if (auto content = before_content(j.start_state, f)) faults::write_file(s.cwd() + "/" + f, *content);
+        if (auto content = before_content(j.start_state, f)) test_support::write_file(s.cwd() + "/" + f, *content);
     }
-    shared_state blank{};
-    faults::write_file(s.state_file(), string(reinterpret_cast<const char*>(&blank), sizeof blank));
+    faults::reset_traces(s.state_file(), s.launches());
 }
 
 pid_t launch_job(const settings& conf, const slot& s, const job& j) {
     prepare(s, j);
-    faults::launch what;
+    test_support::launch what;
     what.program = j.prog->path;
     what.directory = s.cwd();
-    what.stdout_path = s.console();
-    what.stderr_path = s.report();
-    what.environment = faults::base_environment(conf.renderer_dir);
-    what.environment.push_back("LD_PRELOAD=" + conf.preload);
-    what.environment.push_back("FAULTS_STATE=" + s.state_file());
-    what.environment.push_back("STAND_IN_LOG=" + s.launches());
-    if (j.snapshots) what.environment.push_back("STAND_IN_SNAPSHOTS=" + s.snapshots());
+    what.out = test_support::output::file(s.console());
+    what.err = test_support::output::file(s.report());
+    what.environment = faults::preloaded_environment(conf.preload, conf.renderer_dir, s.state_file(), s.launches());
+    if (j.snapshots) what.environment->push_back("STAND_IN_SNAPSHOTS=" + s.snapshots());
     if (j.fault) {
-        what.environment.push_back(string("FAULTS_KIND=") + faults::kind_names[j.fault->kind]);
-        what.environment.push_back("FAULTS_NTH=" + std::to_string(j.nth));
-        what.environment.push_back("FAULTS_ERROR=" + j.fault->error);
-        if (j.fault->persist) what.environment.push_back("FAULTS_PERSIST=1");
+        what.environment->push_back(string("FAULTS_KIND=") + faults::kind_names[j.fault->kind]);
+        what.environment->push_back("FAULTS_NTH=" + std::to_string(j.nth));
+        what.environment->push_back("FAULTS_ERROR=" + j.fault->error);
+        if (j.fault->persist) what.environment->push_back("FAULTS_PERSIST=1");
     }
-    return faults::start(what);
-}
-
-shared_state read_state(const slot& s) {
-    shared_state st{};
-    if (auto bytes = faults::read_file(s.state_file()); bytes && bytes->size() == sizeof st) {
-        std::memcpy(&st, bytes->data(), sizeof st);
-    }
-    return st;
+    return test_support::start(what).pid;
 }
 
 int count_lines(const optional<string>& text) {
@@ -393,13 +387,14 @@ void check_stopped_files(const program& prog, before start_state, const fault_cl
     }
 }
 
-verdict judge(const job& j, const slot& s, const faults::ending& end) {
+verdict judge(const job& j, const slot& s, const test_support::ending& end) {
     verdict v;
     const program& prog = *j.prog;
-    const shared_state st = read_state(s);
+    const shared_state st = faults::read_state(s.state_file());
     v.injected = st.injected > 0;
     v.status = end.exited ? end.status : -1;
     if (end.timed_out) v.problems.push_back("hang: killed after the time limit");
+    else if (end.wait_error != 0) v.problems.push_back(end.describe());
     else if (!end.exited) v.problems.push_back(end.describe());
     if (st.magic != faults::state_magic || st.active == 0) v.problems.push_back("the preload library did not start");
     if (st.low_descriptor_file_calls != 0) {
@@ -409,15 +404,15 @@ verdict judge(const job& j, const slot& s, const faults::ending& end) {
     if (!end.exited) return v;
 
     vector<optional<string>> contents;
-    for (const string& f : prog.files) contents.push_back(faults::read_file(s.cwd() + "/" + f));
-    const optional<string> console = faults::read_file(s.console());
-    const string report = faults::read_file(s.report()).value_or("");
-    const int launches = count_lines(faults::read_file(s.launches()));
+    for (const string& f : prog.files) contents.push_back(read_file(s.cwd() + "/" + f));
+    const optional<string> console = read_file(s.console());
+    const string report = read_file(s.report()).value_or("");
+    const int launches = static_cast<int>(faults::launches(s.launches()).size());
     // What the renderer found at each launch: that frame's files, complete. Later frames rewrite
     // the files, so this is where damage to an earlier frame shows.
     for (int k = 1; k <= launches && j.snapshots; ++k) {
         for (std::size_t fi = 0; fi < prog.files.size(); ++fi) {
-            const auto seen = faults::read_file(s.snapshots() + "/" + prog.files[fi] + "." + std::to_string(k));
+            const auto seen = read_file(s.snapshots() + "/" + prog.files[fi] + "." + std::to_string(k));
             if (seen != prog.version(static_cast<int>(fi), k)) {
                 v.problems.push_back("at launch " + std::to_string(k) + " " + prog.files[fi] + " was " + show(seen));
                 k = launches;
@@ -487,17 +482,16 @@ struct running {
 class sweep {
 public:
     explicit sweep(settings conf) : conf_(std::move(conf)) {
-        base_ = faults::make_directory("fault-sweep");
         for (unsigned i = 0; i < conf_.jobs; ++i) {
-            slots_.push_back({base_ + "/slot" + std::to_string(i)});
+            slots_.push_back({base_ / ("slot" + std::to_string(i))});
             free_.push_back(i);
         }
     }
-    ~sweep() { faults::remove_tree(base_); }
 
     // Copies an executable or library into the sweep's folder (under sub, when given); its path.
     string keep_copy(const string& path, const string& sub) {
-        return faults::keep_copy(path, sub.empty() ? base_ + "/bin" : base_ + "/" + sub);
+        if (path.empty()) return path;
+        return test_support::reachable_copy(path, base_ / (sub.empty() ? "bin" : sub));
     }
     void use_copies(const string& preload, const string& renderer) {
         conf_.preload = preload;
@@ -508,9 +502,10 @@ public:
         job j{&prog, b, std::nullopt, 0, prog.renders};
         const slot& s = slots_[0];
         const pid_t pid = launch_job(conf_, s, j);
-        const faults::ending end = faults::wait_for(pid, std::chrono::seconds(120));
+        const test_support::ending end =
+            test_support::wait_for(pid, std::chrono::steady_clock::now() + std::chrono::seconds(120));
         verdict v = judge(j, s, end);
-        counts = read_state(s);
+        counts = faults::read_state(s.state_file());
         ++runs_;
         for (const string& p : v.problems) report(prog, b, "clean run", p);
         return v.problems.empty();
@@ -580,18 +575,23 @@ private:
             if (pid > 0) {
                 auto found = active_.find(pid);
                 if (found == active_.end()) continue;
-                finish(found->second.first, found->second.second.what, faults::decode(raw));
+                finish(found->second.first, found->second.second.what, test_support::decode(raw));
                 active_.erase(found);
+                return;
+            }
+            if (pid < 0 && errno == EINTR) continue;
+            if (pid < 0) {
+                // No child left to wait for (ECHILD): the running ones are lost, not waited for ever.
+                test_support::ending lost;
+                lost.wait_error = errno;
+                for (const auto& [lost_pid, run] : active_) finish(run.first, run.second.what, lost);
+                active_.clear();
                 return;
             }
             const auto now = std::chrono::steady_clock::now();
             for (auto it = active_.begin(); it != active_.end(); ++it) {
                 if (now > it->second.second.deadline) {
-                    kill(it->first, SIGKILL);
-                    waitpid(it->first, &raw, 0);
-                    faults::ending end;
-                    end.timed_out = true;
-                    finish(it->second.first, it->second.second.what, end);
+                    finish(it->second.first, it->second.second.what, test_support::kill_and_reap(it->first));
                     active_.erase(it);
                     return;
                 }
@@ -601,7 +601,7 @@ private:
         }
     }
 
-    void finish(unsigned index, const job& j, const faults::ending& end) {
+    void finish(unsigned index, const job& j, const test_support::ending& end) {
         const verdict v = judge(j, slots_[index], end);
         free_.push_back(index);
         ++runs_;
@@ -617,13 +617,13 @@ private:
             const string what = j.fault->name() + " at call " + std::to_string(j.nth);
             for (const string& p : v.problems) report(*j.prog, j.start_state, what, p);
             if (conf_.verbose) {
-                std::printf("  report: %s\n", show(faults::read_file(slots_[index].report())).c_str());
+                std::printf("  report: %s\n", show(read_file(slots_[index].report())).c_str());
             }
         }
     }
 
     settings conf_;
-    string base_;
+    test_support::temporary_folder base_{"fault-sweep"};
     vector<slot> slots_;
     vector<unsigned> free_;
     std::map<pid_t, std::pair<unsigned, running>> active_;
