@@ -26,6 +26,7 @@
 #include "curve_samples/curve_rows.hpp"
 #include "curve_samples/uniform_source.hpp"
 #include "fixedtext/fixedtext.hpp"
+#include "shared/program_basics.hpp"
 
 namespace {
 
@@ -37,10 +38,7 @@ struct input_set {
     std::vector<float> values;
 };
 
-float to_single(double exact) {
-    volatile float rounded = static_cast<float>(exact);
-    return rounded;
-}
+using shared::to_single;
 
 std::vector<float> uniform_values() {
     std::mt19937 bits(20240611u);
