@@ -128,14 +128,12 @@ decimal_significand round_to_significant_digits(std::uint32_t significand, std::
     const bool last_is_odd = ((result.digits[significant_digits - 1] - '0') & 1) != 0;
     const bool round_up = next > '5' || (next == '5' && (collector.nonzero_beyond || last_is_odd));
     if (round_up) {
+        // No single lies so close below a power of ten that its first 23 digits are all nines (the
+        // closest lies 1.8e-10 of it below), so the carry stops within the digits.
         int i = significant_digits - 1;
         while (i >= 0 && result.digits[i] == '9') result.digits[i--] = '0';
-        if (i >= 0) {
-            ++result.digits[i];
-        } else {
-            result.digits[0] = '1';
-            ++result.exponent;
-        }
+        expects(i >= 0, "round_to_significant_digits: a carry out of 23 nines");
+        ++result.digits[i];
     }
     return result;
 }

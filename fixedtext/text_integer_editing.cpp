@@ -42,8 +42,8 @@ void edit_integer(char* out, std::int32_t value, std::int32_t w, std::int32_t m)
         return;
     }
     const bool negative = value < 0;
-    const std::uint64_t magnitude =
-        negative ? static_cast<std::uint64_t>(-std::int64_t{value}) : static_cast<std::uint64_t>(value);
+    // 2^31 at most, so 32-bit digit arithmetic suffices.
+    const auto magnitude = static_cast<std::uint32_t>(negative ? -std::int64_t{value} : std::int64_t{value});
     const std::int64_t digit_count = magnitude == 0 ? 1 : detail::decimal_digit_count(magnitude);
     const std::int64_t zero_fill = std::max<std::int64_t>(0, std::int64_t{m} - digit_count);
     const std::int64_t blanks = std::int64_t{w} - (negative ? 1 : 0) - zero_fill - digit_count;
@@ -57,7 +57,7 @@ void edit_integer(char* out, std::int32_t value, std::int32_t w, std::int32_t m)
     if (negative) *p++ = '-';
     detail::fill(p, zero_fill, '0');
     p += zero_fill;
-    detail::write_digits_backward_narrowed(p + digit_count, magnitude, static_cast<int>(digit_count));
+    detail::write_digits_backward(p + digit_count, magnitude, static_cast<int>(digit_count));
 }
 
 }  // namespace fixedtext
