@@ -1,4 +1,4 @@
-// The fields of an IEEE single and the value they stand for, decoded once per edited value.
+// The fields of an IEEE single, named, and the parts of its value read from them.
 #pragma once
 
 #include <bit>
