@@ -30,8 +30,8 @@ std::uint32_t random_bits(std::mt19937& random) { return static_cast<std::uint32
 // Decoding
 
 TEST(fixed_routes, decoded_parts_give_back_the_value) {
-    std::vector<float> values = {0.0f, 0x1p-149f, 0x1.fffffcp-127f, FLT_MIN, 0.2f, 1.0f, 0x1.fffffep23f, 1e20f,
-                                 FLT_MAX};
+    std::vector<float> values = {0.0f, 0x1p-149f, 0x1.fffffcp-127f, FLT_MIN,  0.2f,
+                                 1.0f, 0x1.fffffep23f, 1e20f,      FLT_MAX};
     std::mt19937 random(11);
     for (int i = 0; i < 20000; ++i) {
         const float value = std::bit_cast<float>(random_bits(random) & ~sign_bit);
@@ -108,8 +108,10 @@ std::string plain_digits(std::uint64_t v, int count) {
 }
 
 TEST(fixed_routes, digit_writer_and_digit_count_agree_with_plain_loops) {
-    std::vector<std::uint64_t> values = {1, 9, 10, 99, 100, UINT32_MAX, std::uint64_t{UINT32_MAX} + 1, UINT64_MAX};
-    for (std::uint64_t p = 10; p <= 10000000000000000000ull; p *= 10) {
+    std::vector<std::uint64_t> values = {1, 9, 10, 99, 100, UINT32_MAX, std::uint64_t{UINT32_MAX} + 1,
+                                         UINT64_MAX};
+    // Each power of ten below 2^64 and its neighbours.
+    for (std::uint64_t p = 10;; p *= 10) {
         values.insert(values.end(), {p - 1, p, p + 1});
         if (p > UINT64_MAX / 10) break;
     }
@@ -147,7 +149,8 @@ std::string by_route(fixed_route route, float value, field_shape shape, bool& ta
 // The values that tell rounding and placement errors apart: random bits, and for each d the
 // halfway points k / 2^m at the last decimal with their neighbours, the values that round up to a
 // further digit (9.9999995, 99999999.5 / 10^d) and just below them.
-std::vector<float> probing_values(std::int32_t least_exponent, std::int32_t greatest_exponent, std::int32_t d) {
+std::vector<float> probing_values(std::int32_t least_exponent, std::int32_t greatest_exponent,
+                                  std::int32_t d) {
     std::vector<float> values;
     const auto add_around = [&](double exact) {
         const float nearest = static_cast<float>(exact);
@@ -192,7 +195,8 @@ void expect_route_matches_exact(fixed_route route, const std::vector<field_shape
             bool exact_taken = false;
             const std::string exact = by_route(fixed_route::exact, value, shape, exact_taken);
             ASSERT_TRUE(exact_taken);
-            ASSERT_EQ(fast, exact) << "value " << std::hexfloat << value << " under F" << shape.w << "." << shape.d;
+            ASSERT_EQ(fast, exact) << "value " << std::hexfloat << value << " under F" << shape.w << "."
+                                   << shape.d;
         }
         // Most probes lie inside the route, so an accidental refusal of everything shows.
         EXPECT_GT(taken_count, 1000) << "F" << shape.w << "." << shape.d;
