@@ -10,6 +10,7 @@
 
 #include "curve_samples/curve_rows.hpp"
 #include "curve_samples/uniform_source.hpp"
+#include "shared/program_basics.hpp"
 
 namespace bench_inputs {
 
@@ -18,10 +19,7 @@ struct input_set {
     std::vector<float> values;
 };
 
-inline float to_single(double exact) {
-    volatile float rounded = static_cast<float>(exact);
-    return rounded;
-}
+using shared::to_single;
 
 inline std::vector<float> uniform_values() {
     std::mt19937 bits(20240611u);

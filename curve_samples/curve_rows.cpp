@@ -1,19 +1,8 @@
 #include "curve_samples/curve_rows.hpp"
 
-#include <cfloat>
 #include <cmath>
 
 namespace curve_samples {
-
-float to_single(double value) {
-#if FLT_EVAL_METHOD != 0
-    // A store to memory is the one place an x87 build is sure to drop the extra bits.
-    volatile float stored = static_cast<float>(value);
-    return stored;
-#else
-    return static_cast<float>(value);
-#endif
-}
 
 curve_arguments curve_arguments_of_row(std::int32_t i) {
     const float i_real = static_cast<float>(i);  // exact for every row

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "shared/program_basics.hpp"
+
 namespace curve_samples {
 
 inline constexpr std::int32_t row_count = 50;     // n, rows of each table
 inline constexpr float abscissa_step = 0.2f;      // h, bits 3E4CCCCD
 inline constexpr float power_exponent = 0.8f;     // p, bits 3F4CCCCD
 inline constexpr std::string_view row_format = "(3F12.6)";
-inline constexpr std::int32_t file_unit = 1;
-inline constexpr std::string_view source_label = "06";
 
 struct curve_arguments {
     float root;   // a
@@ -27,6 +27,6 @@ double first_curve(float root);
 double second_curve(float power);
 
 // One rounding to nearest single, also where the compiler would carry excess precision.
-float to_single(double value);
+using shared::to_single;
 
 }  // namespace curve_samples

@@ -4,6 +4,7 @@
 
 #include "curve_samples/curve_rows.hpp"
 #include "curve_samples/scaled_table.hpp"
+#include "curve_samples/statement_loci.hpp"
 #include "fixedtext/fixedtext.hpp"
 
 namespace {
@@ -11,17 +12,16 @@ namespace {
 using namespace curve_samples;
 
 void write_reference_table() {
-    using fixedtext::statement;
-    fixedtext::st_open(statement{file_unit, source_label, 8, "06.dat"});
+    fixedtext::st_open(on_file(loci.open_reference, "06.dat"));
     const std::int32_t n = row_count;
     for (std::int32_t i = 1; i <= n; ++i) {
         const curve_arguments arguments = curve_arguments_of_row(i);
         const float x = abscissa_of_row(i);
         const float first = to_single(first_curve(arguments.root));
         const float second = to_single(second_curve(arguments.power));
-        fixedtext::format_record(statement{file_unit, source_label, 12}, row_format, {x, first, second});
+        fixedtext::format_record(on_file(loci.reference_record), row_format, {x, first, second});
     }
-    fixedtext::st_close(statement{file_unit, source_label, 14});
+    fixedtext::st_close(on_file(loci.close_reference));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "curve_samples/scaled_table.hpp"
 
 #include "curve_samples/curve_rows.hpp"
+#include "curve_samples/statement_loci.hpp"
 #include "curve_samples/uniform_source.hpp"
 #include "fixedtext/fixedtext.hpp"
 
@@ -12,8 +13,7 @@ float scaled_sample(double curve_value, float factor) {
 }
 
 void write_scaled_table() {
-    using fixedtext::statement;
-    fixedtext::st_open(statement{file_unit, source_label, 16, "06.exp"});
+    fixedtext::st_open(on_file(loci.open_scaled, "06.exp"));
     const std::int32_t n = row_count;
     for (std::int32_t i = 1; i <= n; ++i) {
         const curve_arguments arguments = curve_arguments_of_row(i);
@@ -21,9 +21,9 @@ void write_scaled_table() {
         const float x = abscissa_of_row(i);
         const float first = scaled_sample(first_curve(arguments.root), factor);
         const float second = scaled_sample(second_curve(arguments.power), factor);
-        fixedtext::format_record(statement{file_unit, source_label, 21}, row_format, {x, first, second});
+        fixedtext::format_record(on_file(loci.scaled_record), row_format, {x, first, second});
     }
-    fixedtext::st_close(statement{file_unit, source_label, 23});
+    fixedtext::st_close(on_file(loci.close_scaled));
 }
 
 }  // namespace curve_samples

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fixedtext/channel.hpp"
+#include "fixedtext/detail/contract.hpp"
 #include "fixedtext/detail/storage.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/field_editing.hpp"
@@ -22,15 +23,17 @@ const char* item_type_name(item_kind kind) {
         case item_kind::real: return "REAL";
         case item_kind::text: return "CHARACTER";
     }
-    return "UNKNOWN";
+    detail::unreachable("item_type_name: an item kind that item_kind does not name");
 }
 
 item_kind kind_needed(descriptor_kind kind) {
     switch (kind) {
         case descriptor_kind::integer: return item_kind::integer;
         case descriptor_kind::fixed: return item_kind::real;
-        default: return item_kind::text;
+        case descriptor_kind::text: return item_kind::text;
+        case descriptor_kind::group: break;  // format control serves data descriptors only
     }
+    detail::unreachable("kind_needed: a descriptor that edits no item");
 }
 
 [[noreturn]] void fail_format(const statement& s, std::string_view record_format, const format_failure& failure) {
@@ -52,12 +55,14 @@ item_kind kind_needed(descriptor_kind kind) {
 
 // The descriptor for the next item; control failures end the statement here.
 control_step next_step(const statement& s, std::string_view record_format, format_control& control) {
-    control_step step = control.next_item();
-    if (step.outcome == control_outcome::insufficient_descriptors ||
-        step.outcome == control_outcome::exhausted_descriptors) {
-        fail_format(s, record_format, step.failure);
+    const control_step step = control.next_item();
+    switch (step.outcome) {
+        case control_outcome::descriptor:
+        case control_outcome::descriptor_after_reversion: return step;
+        case control_outcome::insufficient_descriptors:
+        case control_outcome::exhausted_descriptors: fail_format(s, record_format, step.failure);
     }
-    return step;
+    detail::unreachable("next_step: an outcome that control_outcome does not name");
 }
 
 void check_kind(const statement& s, std::string_view record_format, const format_control& control,
@@ -72,11 +77,12 @@ std::size_t field_width(const format_node& node, const item& value) {
 
 void edit_field(char* out, const format_node& node, const item& value) {
     switch (node.kind) {
-        case descriptor_kind::text: edit_text(out, value.as_text(), node.width); break;
-        case descriptor_kind::integer: edit_integer(out, value.integer, node.width, node.digits); break;
-        case descriptor_kind::fixed: edit_fixed(out, value.real, node.width, node.digits); break;
-        case descriptor_kind::group: break;
+        case descriptor_kind::text: edit_text(out, value.as_text(), node.width); return;
+        case descriptor_kind::integer: edit_integer(out, value.integer, node.width, node.digits); return;
+        case descriptor_kind::fixed: edit_fixed(out, value.real, node.width, node.digits); return;
+        case descriptor_kind::group: break;  // format control serves data descriptors only
     }
+    detail::unreachable("edit_field: a descriptor that edits no item");
 }
 
 }  // namespace

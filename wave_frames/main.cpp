@@ -7,10 +7,17 @@
 #include "fixedtext/fixedtext.hpp"
 #include "plot_script.hpp"
 #include "renderer.hpp"
+#include "shared/program_basics.hpp"
+#include "statement_loci.hpp"
 
 namespace {
 
-constexpr std::int32_t file_unit = 1;
+// Every quantity is rounded to single precision exactly once; the operands are exact in double.
+using shared::to_single;
+using wave_frames::loci;
+using wave_frames::on_console;
+using wave_frames::on_file;
+
 constexpr std::int32_t sample_count = 50;
 
 std::int32_t n_iter = 50;
@@ -20,28 +27,17 @@ float t = 0.0f;
 std::array<float, sample_count> x;
 std::array<float, sample_count> y;
 
-// Every quantity is rounded to single precision exactly once. The operands are exact in double, and
-// the volatile store keeps an x87 build from carrying extended precision past the rounding.
-float to_single(double exact) {
-    volatile float rounded = static_cast<float>(exact);
-    return rounded;
-}
-
-fixedtext::statement on_file(std::int32_t line) {
-    return {.unit = file_unit, .source_label = "30", .line = line};
-}
-
 void write_samples() {
-    fixedtext::st_open({.unit = file_unit, .source_label = "30", .line = 29, .file_name = "30.dat"});
+    fixedtext::st_open(on_file(loci.open_samples, "30.dat"));
     for (std::int32_t i = 1; i <= sample_count; ++i) {
         float& x_i = x[static_cast<std::size_t>(i - 1)];
         float& y_i = y[static_cast<std::size_t>(i - 1)];
         x_i = to_single(static_cast<double>(i) * static_cast<double>(dx));
         const float s = to_single(static_cast<double>(x_i) + static_cast<double>(t));
         y_i = to_single(std::sin(static_cast<double>(s)));
-        fixedtext::format_record(on_file(33), "(2F16.6)", {x_i, y_i});
+        fixedtext::format_record(on_file(loci.sample_record), "(2F16.6)", {x_i, y_i});
     }
-    fixedtext::st_close(on_file(35));
+    fixedtext::st_close(on_file(loci.close_samples));
 }
 
 }  // namespace
@@ -51,8 +47,7 @@ int main() {
 
     const std::int32_t frame_count = n_iter;
     for (std::int32_t k = 1; k <= frame_count; ++k) {
-        fixedtext::format_record({.unit = fixedtext::console_unit, .source_label = "30", .line = 26}, "(A,I8)",
-                                 {"Iteracja numer ", k});
+        fixedtext::format_record(on_console(loci.progress_record), "(A,I8)", {"Iteracja numer ", k});
         write_samples();
         wave_frames::write_plot_script(k, t);
         wave_frames::launch_renderer(cwd);

@@ -1,5 +1,5 @@
 // Exact binary-to-decimal conversion of a single-precision magnitude, for the fixed editing that
-// cannot take the 64-bit shortcut (wide fields, many decimals, very large or very small values).
+// cannot take a shorter route (wide fields, many decimals, very large or very small values).
 #pragma once
 
 #include <cstdint>
@@ -10,13 +10,14 @@ inline constexpr int significant_digits = 23;
 
 // value = 0.D1 D2 ... D23 * 10^exponent, correctly rounded from the exact value with a tie at the
 // 23rd digit going to the even digit. Zero gives 23 '0' digits and exponent 0.
-struct DecimalSignificand {
-  char digits[significant_digits];
-  std::int32_t exponent;
+struct decimal_significand {
+    char digits[significant_digits];
+    std::int32_t exponent;
 };
 
-// The magnitude is significand * 2^binary_exponent with significand < 2^24 and binary_exponent in
-// [-149, 104], which covers every finite single.
-DecimalSignificand round_to_significant_digits(std::uint32_t significand, std::int32_t binary_exponent);
+// The magnitude is significand * 2^binary_exponent with significand < 2^24 and binary_exponent
+// from least_binary_exponent to greatest_binary_exponent (single_bits.hpp), which covers every
+// finite single.
+decimal_significand round_to_significant_digits(std::uint32_t significand, std::int32_t binary_exponent);
 
 }  // namespace fixedtext::detail
