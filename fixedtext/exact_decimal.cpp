@@ -19,6 +19,10 @@ constexpr int group_digits = 9;
 constexpr int short_fraction_bits = 34;
 // 2^1024 needs 33 words of 32 bits; 2^1074 as well for the fraction.
 constexpr int integer_words = 34;
+// An odd single significand m < 2^24 times 2^-s has the digits of m * 5^s, at most 23 of them
+// while s <= 22 (2^24 * 5^22 < 10^23); times 2^s it stays below 2^64 (20 digits) while s <= 40.
+constexpr std::int32_t most_exact_single_fraction_bits = 22;
+constexpr std::int32_t most_exact_single_integer_shift = 40;
 
 int decimal_digit_count(std::uint64_t v) {
     int count = 1;
@@ -64,6 +68,13 @@ exact_digits::exact_digits(float value) {
     const std::uint32_t significand = biased_exponent == 0 ? fraction : (fraction | 0x800000u);
     const std::int32_t binary_exponent =
         biased_exponent == 0 ? -149 : static_cast<std::int32_t>(biased_exponent) - 150;
+    const int trailing = std::countr_zero(significand);
+    const std::int32_t odd_exponent = binary_exponent + trailing;
+    if (odd_exponent >= -most_exact_single_fraction_bits && odd_exponent <= most_exact_single_integer_shift) {
+        // The exact value has at most 23 significant digits, so it is its own 23-digit form.
+        expand(significand >> trailing, odd_exponent);
+        return;
+    }
     const DecimalSignificand decimal = round_to_significant_digits(significand, binary_exponent);
     count_ = significant_digits;
     while (decimal.digits[count_ - 1] == '0') --count_;
@@ -80,12 +91,12 @@ exact_digits::exact_digits(double value) {
         zero_ = true;
         return;
     }
-    std::uint64_t m = biased_exponent == 0 ? fraction : (fraction | (std::uint64_t{1} << 52));
-    std::int32_t e2 = biased_exponent == 0 ? -1074 : biased_exponent - 1075;
-    const int trailing = std::countr_zero(m);
-    m >>= trailing;
-    e2 += trailing;
+    const std::uint64_t significand = biased_exponent == 0 ? fraction : (fraction | (std::uint64_t{1} << 52));
+    const int trailing = std::countr_zero(significand);
+    expand(significand >> trailing, (biased_exponent == 0 ? -1074 : biased_exponent - 1075) + trailing);
+}
 
+void exact_digits::expand(std::uint64_t m, std::int32_t e2) {
     if (e2 >= 0 && e2 + std::bit_width(m) <= 64) {
         const std::uint64_t integer = m << e2;
         count_ = decimal_digit_count(integer);

@@ -43,6 +43,7 @@ public:
     void round_to_significant(std::int32_t significant, rounding_mode mode, rounded_decimal& out);
 
 private:
+    void expand(std::uint64_t odd_significand, std::int32_t binary_exponent);  // a double's exact digits
     void ensure(std::int32_t count);  // generates digits until count exist or none are left
     void next_fraction_group();
     void emit_group(std::uint32_t group);
