@@ -24,15 +24,6 @@ constexpr int integer_words = 34;
 constexpr std::int32_t most_exact_single_fraction_bits = 22;
 constexpr std::int32_t most_exact_single_integer_shift = 40;
 
-int decimal_digit_count(std::uint64_t v) {
-    int count = 1;
-    while (v >= 10) {
-        v /= 10;
-        ++count;
-    }
-    return count;
-}
-
 void write_digits(char* out, std::uint64_t v, int count) {
     for (int i = count - 1; i >= 0; --i, v /= 10) out[i] = static_cast<char>('0' + v % 10);
 }
@@ -55,6 +46,12 @@ bool rounds_up(rounding_mode mode, bool negative, char discarded, bool rest_nonz
 }
 
 }  // namespace
+
+int decimal_digit_count(std::uint64_t v) {
+    int count = 1;
+    for (; v >= 10; v /= 10) ++count;
+    return count;
+}
 
 exact_digits::exact_digits(float value) {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);

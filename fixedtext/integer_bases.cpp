@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "fixedtext/detail/exact_decimal.hpp"
+
 namespace fixedtext {
 namespace {
 
@@ -62,8 +64,7 @@ std::size_t edit_integer_field(char* out, std::int64_t value, std::int32_t w, st
     const bool negative = value < 0;
     // Unsigned negation gives the most negative value its magnitude too.
     const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    int digit_count = 1;
-    for (std::uint64_t rest = magnitude; rest >= 10; rest /= 10) ++digit_count;
+    const int digit_count = detail::decimal_digit_count(magnitude);
     const char sign_char = negative ? '-' : sign == sign_mode::plus ? '+' : '\0';
     return place_integer(out, w, m, sign_char, digit_count, [&](char* end) {
         std::uint64_t rest = magnitude;

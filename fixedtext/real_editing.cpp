@@ -106,20 +106,11 @@ struct exponent_part {
     std::int32_t e;   // digits of Ee, -1 when none is written
 };
 
-int digit_count(std::uint64_t v) {
-    int count = 1;
-    while (v >= 10) {
-        v /= 10;
-        ++count;
-    }
-    return count;
-}
-
 // The exponent part's length, or 0 when the exponent needs more digits than the form allows.
 std::int64_t exponent_width(const exponent_part& x) {
     const std::uint64_t magnitude = static_cast<std::uint64_t>(x.value < 0 ? -x.value : x.value);
     if (x.e < 0) return magnitude <= 999 ? 4 : 0;
-    return digit_count(magnitude) <= x.e ? std::int64_t{x.e} + 2 : 0;
+    return detail::decimal_digit_count(magnitude) <= x.e ? std::int64_t{x.e} + 2 : 0;
 }
 
 void write_exponent(char* out, const exponent_part& x, std::int64_t width) {

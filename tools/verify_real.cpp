@@ -28,14 +28,15 @@
 #include <vector>
 
 #include "fixedtext/real_editing.hpp"
+#include "checker_support.hpp"
 #include "reference_real.hpp"
 
 namespace {
 
-constexpr std::uint64_t all_patterns = std::uint64_t{1} << 32;
-constexpr std::size_t guard_bytes = 8;
-constexpr char guard_byte = '\x7f';
-constexpr int details_shown = 10;
+using fixedtext_tools::all_patterns;
+using fixedtext_tools::details_shown;
+using fixedtext_tools::guard_byte;
+using fixedtext_tools::guard_bytes;
 
 struct check_case {
     std::string text;
@@ -136,23 +137,7 @@ void check_value(Real value, std::vector<check_case*>& cases, std::vector<char>&
     }
 }
 
-template <typename CheckIndex>
-void run_parallel(std::uint64_t count, unsigned threads, CheckIndex check_index) {
-    constexpr std::uint64_t block = 1 << 14;
-    std::atomic<std::uint64_t> next{0};
-    std::vector<std::thread> workers;
-    for (unsigned t = 0; t < threads; ++t) {
-        workers.emplace_back([&] {
-            for (;;) {
-                const std::uint64_t start = next.fetch_add(block);
-                if (start >= count) break;
-                const std::uint64_t end = std::min(count, start + block);
-                for (std::uint64_t i = start; i < end; ++i) check_index(i);
-            }
-        });
-    }
-    for (std::thread& worker : workers) worker.join();
-}
+using fixedtext_tools::run_parallel;
 
 std::uint64_t splitmix(std::uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
