@@ -3,7 +3,7 @@
 # As root it installs what is missing; otherwise it names what to install and stops.
 set -euo pipefail
 
-packages=(g++ cmake make libgtest-dev googletest libbenchmark-dev libfmt-dev clang libclang-rt-dev
+packages=(g++ cmake make libgtest-dev googletest libbenchmark-dev libfmt-dev libgmp-dev clang libclang-rt-dev
           gnuplot-nox fonts-liberation g++-mingw-w64-i686 imagemagick
           util-linux file)
 i386_packages=(wine wine32:i386)

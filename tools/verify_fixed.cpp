@@ -25,14 +25,15 @@
 #include <vector>
 
 #include "fixedtext/field_editing.hpp"
+#include "checker_support.hpp"
 #include "reference_fixed.hpp"
 
 namespace {
 
-constexpr std::uint64_t all_patterns = std::uint64_t{1} << 32;
-constexpr std::size_t guard_bytes = 8;
-constexpr char guard_byte = '\x7f';
-constexpr int details_shown = 10;
+using fixedtext_tools::all_patterns;
+using fixedtext_tools::details_shown;
+using fixedtext_tools::guard_byte;
+using fixedtext_tools::guard_bytes;
 
 struct Descriptor {
   std::int32_t w = 0;
@@ -90,24 +91,7 @@ class Checker {
   std::mutex report_mutex_;
 };
 
-// Hands out blocks of work indices [0, count) to the threads.
-template <typename CheckIndex>
-void run_parallel(std::uint64_t count, unsigned threads, CheckIndex check_index) {
-  constexpr std::uint64_t block = 1 << 16;
-  std::atomic<std::uint64_t> next{0};
-  std::vector<std::thread> workers;
-  for (unsigned t = 0; t < threads; ++t) {
-    workers.emplace_back([&] {
-      for (;;) {
-        const std::uint64_t start = next.fetch_add(block);
-        if (start >= count) break;
-        const std::uint64_t end = std::min(count, start + block);
-        for (std::uint64_t i = start; i < end; ++i) check_index(i);
-      }
-    });
-  }
-  for (std::thread& worker : workers) worker.join();
-}
+using fixedtext_tools::run_parallel;
 
 std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value); }
 
