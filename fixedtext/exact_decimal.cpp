@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "fixedtext/detail/decimal_conversion.hpp"
+#include "fixedtext/detail/single_bits.hpp"
 
 namespace fixedtext::detail {
 namespace {
@@ -54,17 +55,14 @@ int decimal_digit_count(std::uint64_t v) {
 }
 
 exact_digits::exact_digits(float value) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-    negative_ = (bits >> 31) != 0;
-    const std::uint32_t biased_exponent = (bits >> 23) & 0xFFu;
-    const std::uint32_t fraction = bits & 0x7FFFFFu;
-    if (biased_exponent == 0 && fraction == 0) {
+    const single_parts parts(value);
+    negative_ = parts.negative();
+    const std::uint32_t significand = parts.significand();
+    if (significand == 0) {
         zero_ = true;
         return;
     }
-    const std::uint32_t significand = biased_exponent == 0 ? fraction : (fraction | 0x800000u);
-    const std::int32_t binary_exponent =
-        biased_exponent == 0 ? -149 : static_cast<std::int32_t>(biased_exponent) - 150;
+    const std::int32_t binary_exponent = parts.binary_exponent();
     const int trailing = std::countr_zero(significand);
     const std::int32_t odd_exponent = binary_exponent + trailing;
     if (odd_exponent >= -most_exact_single_fraction_bits && odd_exponent <= most_exact_single_integer_shift) {
@@ -72,7 +70,7 @@ exact_digits::exact_digits(float value) {
         expand(significand >> trailing, odd_exponent);
         return;
     }
-    const DecimalSignificand decimal = round_to_significant_digits(significand, binary_exponent);
+    const decimal_significand decimal = round_to_significant_digits(significand, binary_exponent);
     count_ = significant_digits;
     while (decimal.digits[count_ - 1] == '0') --count_;
     std::memcpy(digits_, decimal.digits, static_cast<std::size_t>(count_));
