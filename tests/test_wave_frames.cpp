@@ -37,7 +37,6 @@ constexpr int frame_count = 50;
 constexpr int sample_count = 50;
 const fs::path program_path = fs::path(FIXEDTEXT_BIN_DIR) / "wave_frames";
 const fs::path real_gnuplot = "/usr/bin/gnuplot";
-constexpr uid_t nobody_id = 65534;
 
 // ---------------------------------------------------------------------------------------------
 // The independent computation.
