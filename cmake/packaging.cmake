@@ -23,8 +23,11 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
   set(CPACK_SYSTEM_NAME win32)
   set(CPACK_PACKAGE_FILE_NAME fixedtext-programs-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  # The programs alone, in one archive.
   set(CPACK_COMPONENTS_ALL programs)
-  set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
   # Text files for Windows end their lines in CR LF, like the programs' own files.
   foreach(text "packaging/windows/README.txt:README.txt" "LICENSE:LICENSE.txt")
     string(REPLACE ":" ";" text "${text}")
