@@ -105,6 +105,31 @@ fi
 ! depends_of libfixedtext-dev | grep -q gnuplot || fail "libfixedtext-dev depends on gnuplot"
 grep -qx 'prefix=/usr' "$work/root-libfixedtext-dev/$lib/pkgconfig/fixedtext.pc" ||
     fail "fixedtext.pc does not name the prefix /usr"
+# The packaged programs run: curve_samples writes the table that independent arithmetic gives.
+mkdir "$work/run"
+(cd "$work/run" && "$work/root-fixedtext-programs/usr/bin/curve_samples") || fail "the packaged curve_samples failed"
+perl "$source_dir/scripts/expected_tables.pl" 06.dat lf | cmp -s - "$work/run/06.dat" ||
+    fail "the packaged curve_samples wrote another 06.dat"
+
+# The development files work: a consumer finds the package in the unpacked tree (its CMake
+# files know their place) and builds, links and runs against it.
+merged="$work/merged"
+mkdir "$merged"
+for root in "$work"/root-lib*; do cp -a "$root/." "$merged/"; done
+run consumer-configure.log cmake -S "$source_dir/tests/consumer" -B "$work/consumer" \
+    -DFIXEDTEXT_ROUTE=find_package -DCMAKE_PREFIX_PATH="$merged/usr" -DFIXEDTEXT_EXPECTED_VERSION="$version" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
+grep -qF "found in $merged/$lib/cmake/fixedtext" "$work/consumer-configure.log" ||
+    fail "the consumer did not take the packaged library: $(grep 'found in' "$work/consumer-configure.log")"
+run consumer-build.log cmake --build "$work/consumer" -j4
+run consumer-test.log env LD_LIBRARY_PATH="$merged/$lib" ctest --test-dir "$work/consumer" --output-on-failure
+needed="$(readelf -d "$work/consumer/write_table" | grep -c 'NEEDED.*\[libfixedtext\.so\.1\]' || true)"
+if [ "$linkage" = shared ]; then
+    [ "$needed" = 1 ] || fail "the consumer of libfixedtext-dev does not need libfixedtext.so.1"
+else
+    [ "$needed" = 0 ] || fail "the consumer of the static libfixedtext-dev needs libfixedtext.so.1"
+fi
+
 # No package carries lintian overrides.
 for root in "$work"/root-*; do
     [ ! -e "$root/usr/share/lintian" ] || fail "$(basename "$root"): ships lintian overrides"
