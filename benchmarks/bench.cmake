@@ -1,8 +1,14 @@
+# SPDX-License-Identifier: MIT
 # bench_fixedtext: field editing and records against snprintf, to_chars, {fmt} and fprintf.
-# {fmt} is a dependency of this benchmark only.
-find_package(benchmark REQUIRED)
-find_package(fmt REQUIRED)
+# Google Benchmark and {fmt} are dependencies of this benchmark only: without them it is skipped.
+find_package(benchmark QUIET)
+find_package(fmt QUIET)
+if(NOT benchmark_FOUND OR NOT fmt_FOUND)
+  message(STATUS "fixedtext: Google Benchmark or {fmt} not found (Debian: libbenchmark-dev, "
+                 "libfmt-dev), bench_fixedtext is not built")
+  return()
+endif()
 
 file(GLOB FIXEDTEXT_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_executable(bench_fixedtext ${FIXEDTEXT_BENCH_SOURCES})
-target_link_libraries(bench_fixedtext PRIVATE fixedtext curve_samples_core benchmark::benchmark fmt::fmt)
+target_link_libraries(bench_fixedtext PRIVATE fixedtext_static curve_samples_core benchmark::benchmark fmt::fmt)

@@ -3,4 +3,4 @@
 # glob of this directory does not take it in.
 find_package(fmt REQUIRED)
 add_executable(file_throughput ${CMAKE_CURRENT_LIST_DIR}/throughput/file_throughput.cpp)
-target_link_libraries(file_throughput PRIVATE fixedtext curve_samples_core fmt::fmt)
+target_link_libraries(file_throughput PRIVATE fixedtext_static curve_samples_core fmt::fmt)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build of the 32-bit Windows console programs with Debian's g++-mingw-w64-i686.
 # The posix thread model is the variant whose C++ library has std::mutex (the win32 variant of
 # GCC 12 lacks it); winpthreads is linked statically like the rest of the runtime.

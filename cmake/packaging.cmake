@@ -1,68 +1,118 @@
-# Installation, the CMake package configuration of the library, and the CPack packages.
-include(CMakePackageConfigHelpers)
-
-# Installed layout: P/bin, P/lib, P/include/fixedtext, P/lib/cmake/fixedtext. Set before
-# GNUInstallDirs so that platforms with lib64 conventions still get lib unless asked otherwise.
-set(CMAKE_INSTALL_BINDIR bin CACHE PATH "Programs, under the install prefix")
-set(CMAKE_INSTALL_LIBDIR lib CACHE PATH "The static library, under the install prefix")
-set(CMAKE_INSTALL_INCLUDEDIR include CACHE PATH "Headers, under the install prefix")
-include(GNUInstallDirs)
-set(FIXEDTEXT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/fixedtext)
-
-foreach(program wave_frames curve_samples)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
-
-if(TARGET fixedtext)
-  install(TARGETS fixedtext EXPORT fixedtextTargets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/fixedtext)
-  install(EXPORT fixedtextTargets
-    NAMESPACE fixedtext::
-    DESTINATION ${FIXEDTEXT_INSTALL_CMAKEDIR})
-
-  configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/fixedtextConfig.cmake.in
-    ${CMAKE_CURRENT_BINARY_DIR}/fixedtextConfig.cmake
-    INSTALL_DESTINATION ${FIXEDTEXT_INSTALL_CMAKEDIR})
-  write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/fixedtextConfigVersion.cmake
-    VERSION ${PROJECT_VERSION}
-    COMPATIBILITY SameMajorVersion)
-  install(FILES
-    ${CMAKE_CURRENT_BINARY_DIR}/fixedtextConfig.cmake
-    ${CMAKE_CURRENT_BINARY_DIR}/fixedtextConfigVersion.cmake
-    DESTINATION ${FIXEDTEXT_INSTALL_CMAKEDIR})
-endif()
-
-# Packages: a Debian package of the Linux build, a ZIP of the Windows cross build.
-set(CPACK_PACKAGE_NAME fixedtext-programs)
-set(CPACK_PACKAGE_VENDOR "fixedtext developers")
-set(CPACK_PACKAGE_CONTACT "fixedtext developers <fixedtext@example.org>")
+# SPDX-License-Identifier: MIT
+# CPack packages of the top-level project:
+#   Linux: Debian packages, one per install component
+#     fixedtext-programs  the programs and their manual pages (needs gnuplot and an 'Arial' font)
+#     libfixedtext-dev    headers, the static library or the shared library's link, CMake and
+#                         pkg-config files
+#     libfixedtext1       the shared library, named after its SONAME (shared builds only)
+#   Windows cross build: one ZIP of the programs with a README and the licence, CR LF text.
+# Packages are built from a build without tests: `cmake --workflow --preset deb` (or deb-shared,
+# windows-zip), so that cpack has nothing but the library and the programs to build.
+set(CPACK_PACKAGE_NAME fixedtext)
+set(CPACK_PACKAGE_VENDOR "The fixedtext authors")
+set(CPACK_PACKAGE_CONTACT "The fixedtext authors <fixedtext@example.org>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "Fixed-column tables of a travelling wave and two curves, with fixedtext")
-set(CPACK_PACKAGE_DESCRIPTION
-  "wave_frames writes the 50 frames of a travelling sine wave and has gnuplot render them as PNG \
-images; curve_samples writes a reference curve table and a randomly scaled copy of it. Both print \
-through fixedtext, a static C++20 library for fixed-column records, shipped here with its headers \
-and CMake package configuration.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 if(CMAKE_CROSSCOMPILING AND WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win32)
-  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+  set(CPACK_PACKAGE_FILE_NAME fixedtext-programs-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  # The programs alone, in one archive.
+  set(CPACK_COMPONENTS_ALL programs)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+  # Text files for Windows end their lines in CR LF, like the programs' own files.
+  foreach(text "packaging/windows/README.txt:README.txt" "LICENSE:LICENSE.txt")
+    string(REPLACE ":" ";" text "${text}")
+    list(GET text 0 source)
+    list(GET text 1 name)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${source})
+    file(READ ${PROJECT_SOURCE_DIR}/${source} content)
+    string(REPLACE "\r\n" "\n" content "${content}")
+    string(REPLACE "\n" "\r\n" content "${content}")
+    string(REPLACE "@VERSION@" "${PROJECT_VERSION}" content "${content}")
+    file(WRITE ${FIXEDTEXT_PACKAGING_BINARY_DIR}/windows/${name} "${content}")
+    install(FILES ${FIXEDTEXT_PACKAGING_BINARY_DIR}/windows/${name} DESTINATION . COMPONENT programs)
+  endforeach()
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_GENERATOR DEB)
-  # wave_frames runs gnuplot for every frame; its script asks for the font 'Arial'.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "gnuplot-nox, fonts-liberation")
-  # Adds the C and C++ run-time libraries the programs are linked against.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_SECTION science)
+  # Each package has its own synopsis, the first line of its description.
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+  set(CPACK_DEBIAN_PACKAGE_SOURCE fixedtext)
+  set(FIXEDTEXT_DEBIAN_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+
+  set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME fixedtext-programs)
+  set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION science)
+  # wave_frames runs gnuplot for every frame; its script asks for the font 'Arial'.
+  set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "gnuplot-nox, fonts-liberation")
+  set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "fixed-column tables of a travelling wave and of two curves
+wave_frames writes the 50 frames of a travelling sine wave y = sin(x +
+t) as fixed-column data files and gnuplot scripts, and has gnuplot
+render each frame as a PNG image. curve_samples writes a table of two
+reference curves and a copy of it scaled by pseudo-random factors. Both
+write every number from its exact single-precision value, so their files
+are the same byte for byte on every run.")
+
+  set(FIXEDTEXT_DEBIAN_ABOUT_LIBRARY "fixedtext is a C++20 library that writes records of fixed-column fields
+under record formats such as (3F12.6): every real is edited from the
+exact value of its single-precision number, halfway cases round away
+from zero, and a value too wide for its field prints as asterisks.
+Records go to the console or to files, and failures are reported on
+standard error with an exit status.
+.")
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libfixedtext-dev)
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libdevel)
+  set(CPACK_DEBIAN_LIBRARY_DESCRIPTION "fixed-column text records with exact field editing (development files)
+${FIXEDTEXT_DEBIAN_ABOUT_LIBRARY}
+This package holds the headers, the library to link, its CMake package
+configuration and its pkg-config file.")
+
+  set(FIXEDTEXT_DEBIAN_COMPONENTS library)
+  if(FIXEDTEXT_BUILD_PROGRAMS)
+    list(APPEND FIXEDTEXT_DEBIAN_COMPONENTS programs)
+  endif()
+  if(BUILD_SHARED_LIBS)
+    # Debian's name for a shared library's package: the SONAME's name and major version.
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libfixedtext${PROJECT_VERSION_MAJOR})
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+    # A shlibs file for the packages linked against it (only the runtime package has a library).
+    set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+    set(CPACK_FIXEDTEXT_RUNTIME_PACKAGE ${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME})
+    set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_ldconfig_trigger.cmake)
+    set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "fixed-column text records with exact field editing
+${FIXEDTEXT_DEBIAN_ABOUT_LIBRARY}
+This package holds the shared library.")
+    set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS
+      "${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} (= ${FIXEDTEXT_DEBIAN_VERSION})")
+    list(APPEND FIXEDTEXT_DEBIAN_COMPONENTS runtime)
+  endif()
+  set(CPACK_COMPONENTS_ALL ${FIXEDTEXT_DEBIAN_COMPONENTS})
+
+  # Each package carries its copyright (Debian's machine-readable form) and its changelog.
+  configure_file(${FIXEDTEXT_PACKAGING_DIR}/debian/changelog.in
+    ${FIXEDTEXT_PACKAGING_BINARY_DIR}/debian/changelog.Debian @ONLY)
+  fixedtext_gzip(${FIXEDTEXT_PACKAGING_BINARY_DIR}/debian/changelog.Debian
+    ${FIXEDTEXT_PACKAGING_BINARY_DIR}/debian/changelog.Debian.gz)
+  foreach(component ${FIXEDTEXT_DEBIAN_COMPONENTS})
+    string(TOUPPER ${component} upper)
+    install(FILES
+      ${FIXEDTEXT_PACKAGING_DIR}/debian/copyright
+      ${FIXEDTEXT_PACKAGING_BINARY_DIR}/debian/changelog.Debian.gz
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}
+      COMPONENT ${component})
+  endforeach()
 endif()
 
 include(CPack)

@@ -10,14 +10,17 @@ namespace fixedtext {
 enum class item_kind : std::uint8_t { integer, real, text };
 
 struct item {
+    // Named, because an anonymous union may hold no type declared in it.
+    struct text_bytes {
+        const char* data;
+        std::size_t length;
+    };
+
     item_kind kind;
     union {
         std::int32_t integer;
         float real;
-        struct {
-            const char* data;
-            std::size_t length;
-        } text;
+        text_bytes text;
     };
 
     constexpr item(std::int32_t value) : kind(item_kind::integer), integer(value) {}

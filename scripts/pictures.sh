@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Pictures of a run, in OUTDIR after both programs ran there: wave.gif from the 50 PNG frames of
 # wave_frames, and curves.png from the tables of curve_samples (06.dat against 06.exp).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:?usage: pictures.sh OUTDIR}"
+out="$(cd "$out" && pwd)"
 cd "$out"
 
 # Another program may also answer to "convert"; only ImageMagick's takes these options.

@@ -1,40 +1,75 @@
 #!/usr/bin/env bash
-# Installs what the build, the programs and the tests need, from Debian's packages.
-# As root it installs what is missing; otherwise it names what to install and stops.
+# SPDX-License-Identifier: MIT
+# Installs from Debian's packages what one job needs:
+#   run   the main job (scripts/run.sh): build both programs, run them, make the pictures
+#   test  the whole test suite (scripts/test.sh): the above, and GoogleTest, Google Benchmark,
+#         {fmt}, clang with libc++ and libFuzzer, the MinGW cross compiler, 32-bit wine, lintian
+# As root it installs what is missing; as another user it names the missing packages and stops.
+#
+# Usage: setup.sh [run|test]      (default: test)
+#        setup.sh --list JOB      prints the job's packages, one a line, and installs nothing
 set -euo pipefail
 
-packages=(g++ cmake make libgtest-dev googletest libbenchmark-dev libfmt-dev libgmp-dev clang libclang-rt-dev
-          gnuplot-nox fonts-liberation g++-mingw-w64-i686 imagemagick
-          util-linux file)
-i386_packages=(wine wine32:i386)
+run_packages=(g++ cmake make gnuplot-nox fonts-liberation imagemagick)
+test_packages=("${run_packages[@]}"
+               libgtest-dev googletest libbenchmark-dev libfmt-dev libgmp-dev
+               clang libclang-rt-dev libc++-dev libc++abi-dev
+               g++-mingw-w64-i686 file util-linux perl git pkgconf dpkg-dev lintian)
+# The Windows programs run under wine, which needs the i386 architecture.
+test_i386_packages=(wine wine32:i386)
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-wine_missing=0
-if ! command -v wine >/dev/null 2>&1 || ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "install ok installed"; then
-  wine_missing=1
+usage() { echo "usage: setup.sh [run|test] | setup.sh --list run|test" >&2; exit 2; }
+list=0
+if [ "${1:-}" = "--list" ]; then
+    list=1
+    shift
+    [ $# -eq 1 ] || usage
+fi
+job="${1:-test}"
+case "$job" in
+    run) packages=("${run_packages[@]}"); i386_packages=() ;;
+    test) packages=("${test_packages[@]}"); i386_packages=("${test_i386_packages[@]}") ;;
+    *) usage ;;
+esac
+
+if [ $list -eq 1 ]; then
+    printf '%s\n' "${packages[@]}" "${i386_packages[@]}"
+    exit 0
 fi
 
-if [ ${#missing[@]} -eq 0 ] && [ $wine_missing -eq 0 ]; then
-  exit 0
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+missing=()
+for p in "${packages[@]}"; do
+    installed "$p" || missing+=("$p")
+done
+i386_missing=()
+for p in "${i386_packages[@]}"; do
+    installed "$p" || i386_missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ] && [ ${#i386_missing[@]} -eq 0 ]; then
+    exit 0
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "setup: please install as root: apt-get install ${missing[*]}" >&2
-  [ $wine_missing -eq 1 ] && echo "setup: and: dpkg --add-architecture i386 && apt-get update && apt-get install ${i386_packages[*]}" >&2
-  exit 1
+    echo "setup: the $job job needs these packages; as root run:" >&2
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "  apt-get install ${missing[*]}" >&2
+    fi
+    if [ ${#i386_missing[@]} -gt 0 ]; then
+        echo "  dpkg --add-architecture i386 && apt-get update && apt-get install ${i386_missing[*]}" >&2
+    fi
+    exit 1
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-if [ $wine_missing -eq 1 ]; then
-  dpkg --add-architecture i386
+if [ ${#i386_missing[@]} -gt 0 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
 fi
 apt-get update -q
 if [ ${#missing[@]} -gt 0 ]; then
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-if [ $wine_missing -eq 1 ]; then
-  apt-get install -y -q "${i386_packages[@]}"
+if [ ${#i386_missing[@]} -gt 0 ]; then
+    apt-get install -y -q "${i386_missing[@]}"
 fi

@@ -1,22 +1,36 @@
 #!/usr/bin/env bash
-# The whole test suite: release and sanitizer builds with their tests, a short fuzz run of the
-# record-format parser, then the Windows build under wine.
+# SPDX-License-Identifier: MIT
+# The whole test suite: builds with their tests under g++ (release, and sanitizers) and clang
+# (with libstdc++ and with libc++), a short fuzz run of the record-format parser, then the Windows
+# build under wine and its zip. FIXEDTEXT_JOBS limits the parallel jobs (default: all cores).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-jobs="$(nproc)"
+jobs="${FIXEDTEXT_JOBS:-$(nproc)}"
+started=$SECONDS
+took() { echo "   ($1: $((SECONDS - $2)) s)"; }
 
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" test
 
-for preset in default asan; do
-  echo "== $preset build"
-  cmake --preset "$preset" -S "$root" >/dev/null
-  cmake --build "$root/build/$preset" -j"$jobs"
-  echo "== $preset tests"
-  ctest --test-dir "$root/build/$preset" -j"$jobs" --output-on-failure
+for preset in default asan clang clang-libcxx; do
+    step=$SECONDS
+    echo "== $preset build"
+    cmake --preset "$preset" -S "$root" >/dev/null
+    cmake --build "$root/build/$preset" -j"$jobs"
+    echo "== $preset tests"
+    ctest --test-dir "$root/build/$preset" -j"$jobs" --output-on-failure
+    took "$preset" "$step"
 done
 
+step=$SECONDS
 echo "== fuzz (short run)"
 FUZZ_BUILD_DIR="$root/build/fuzz" "$root/fuzz/run_fuzz.sh" "${FUZZ_SECONDS:-30}"
+took fuzz "$step"
 
+step=$SECONDS
 echo "== windows build under wine"
 "$root/scripts/test_windows.sh"
+echo "== windows zip"
+bash "$root/tests/windows_zip_test.sh" "$root/build/windows" "$root" \
+    "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/windows/CMakeCache.txt")"
+took windows "$step"
+echo "test: everything passed in $((SECONDS - started)) s"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The curve_samples suites test the program's own arithmetic and random source, which live in
 # curve_samples_core, and run the program and a draw-printing helper as child processes.
 find_package(Threads REQUIRED)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fault injection and hostile environments for the two programs: a preload library that makes
 # chosen system calls fail, a stand-in renderer, the sweep that drives them, and its CTest entry.
 include_guard(GLOBAL)
@@ -8,14 +9,14 @@ set(FAULTS_DIR ${CMAKE_CURRENT_LIST_DIR}/faults)
 add_library(fault_inject SHARED ${FAULTS_DIR}/fault_inject.cpp)
 target_link_libraries(fault_inject PRIVATE ${CMAKE_DL_LIBS})
 set_target_properties(fault_inject PROPERTIES
-  COMPILE_OPTIONS "-Wall;-Wextra;-Werror"
+  COMPILE_OPTIONS "${FIXEDTEXT_WARNINGS}"
   LINK_OPTIONS ""
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/faults)
 
 # The stand-in renderer must be found as "gnuplot" on a PATH that holds nothing else.
 add_executable(stand_in_gnuplot ${FAULTS_DIR}/stand_in_gnuplot.cpp)
 set_target_properties(stand_in_gnuplot PROPERTIES
-  COMPILE_OPTIONS "-Wall;-Wextra;-Werror"
+  COMPILE_OPTIONS "${FIXEDTEXT_WARNINGS}"
   LINK_OPTIONS ""
   OUTPUT_NAME gnuplot
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/faults/renderer)
@@ -37,7 +38,7 @@ endif()
 add_dependencies(fault_sweep fault_inject stand_in_gnuplot)
 
 add_test(NAME fault_sweep_fast COMMAND fault_sweep --fast ${FAULTS_PROGRAM_ARGS})
-set_tests_properties(fault_sweep_fast PROPERTIES TIMEOUT 900)
+set_tests_properties(fault_sweep_fast PROPERTIES TIMEOUT 900 LABELS "process;slow")
 
 # The whole sweep: tests/faults/run_all.sh, or this target.
 add_custom_target(fault_sweep_all

@@ -25,3 +25,4 @@ add_test(NAME include_graph_finds_faults
   COMMAND include_graph ${INCLUDE_GRAPH_SAMPLE} --apart fixedtext/c.cpp fixedtext/detail/b.hpp)
 set_tests_properties(include_graph_finds_faults PROPERTIES
   PASS_REGULAR_EXPRESSION "cycle: fixedtext/a.hpp -> fixedtext/detail/b.hpp -> fixedtext/a.hpp\ninstalled header reaches detail/: fixedtext/a.hpp -> fixedtext/detail/b.hpp\nkept apart, yet included: fixedtext/c.cpp -> fixedtext/a.hpp -> fixedtext/detail/b.hpp\n3 files, 3 findings")
+set_tests_properties(include_graph include_graph_finds_faults PROPERTIES LABELS unit)

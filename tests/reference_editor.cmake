@@ -2,7 +2,7 @@
 # `verify_reference_editor --full` checks all 2^32 patterns.
 find_package(Threads REQUIRED)
 add_executable(verify_reference_editor ${CMAKE_CURRENT_LIST_DIR}/reference_editor/verify_reference_editor.cpp)
-target_link_libraries(verify_reference_editor PRIVATE fixedtext Threads::Threads)
+target_link_libraries(verify_reference_editor PRIVATE fixedtext_static Threads::Threads)
 target_include_directories(verify_reference_editor PRIVATE ${PROJECT_SOURCE_DIR})
 add_test(NAME verify_reference_editor_sample COMMAND $<TARGET_FILE:verify_reference_editor>)
-set_tests_properties(verify_reference_editor_sample PROPERTIES TIMEOUT 300)
+set_tests_properties(verify_reference_editor_sample PROPERTIES TIMEOUT 300 LABELS slow)

@@ -115,12 +115,14 @@ TEST(uniform_source, concurrent_draws_each_take_one_whole_step) {
     curve_samples::reset_to_default_seed();
     std::vector<std::vector<float>> drawn(threads);
     {
-        std::vector<std::jthread> workers;
+        // std::thread and join, not std::jthread, which libc++ 14 lacks.
+        std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([&drawn, t] {
                 for (int k = 0; k < draws_per_thread; ++k) drawn[t].push_back(curve_samples::next_uniform());
             });
         }
+        for (std::thread& worker : workers) worker.join();
     }
     std::vector<float> all;
     for (const auto& part : drawn) all.insert(all.end(), part.begin(), part.end());

@@ -22,9 +22,9 @@ if(TARGET verify_real)
     add_test(NAME verify_real_scaled_${family}
       COMMAND $<TARGET_FILE:verify_real> ${descriptors} --mode all --scale 2 --plus --comma --doubles 5000 --threads 2)
     set_tests_properties(verify_real_sample_${family} verify_real_doubles_${family} verify_real_scaled_${family}
-      PROPERTIES TIMEOUT 300)
+      PROPERTIES TIMEOUT 300 LABELS slow)
   endforeach()
   add_test(NAME verify_real_scaled_negative
     COMMAND $<TARGET_FILE:verify_real> F10.2 E12.5 D12.5 G14.6 --mode all --scale -2 --doubles 20000 --threads 2)
-  set_tests_properties(verify_real_scaled_negative PROPERTIES TIMEOUT 300)
+  set_tests_properties(verify_real_scaled_negative PROPERTIES TIMEOUT 300 LABELS slow)
 endif()

@@ -6,7 +6,7 @@ find_library(GMP_LIBRARY gmp)
 if(GMP_INCLUDE_DIR AND GMP_LIBRARY)
   add_executable(verify_real ${CMAKE_CURRENT_LIST_DIR}/verify_real.cpp ${CMAKE_CURRENT_LIST_DIR}/reference_real.cpp
     ${CMAKE_CURRENT_LIST_DIR}/reference_fixed.cpp)
-  target_link_libraries(verify_real PRIVATE fixedtext Threads::Threads ${GMP_LIBRARY})
+  target_link_libraries(verify_real PRIVATE fixedtext_static Threads::Threads ${GMP_LIBRARY})
   target_include_directories(verify_real PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${GMP_INCLUDE_DIR})
 else()
   message(WARNING "GMP not found (Debian: libgmp-dev): verify_real is not built")

@@ -12,7 +12,7 @@ namespace fixedtext {
 
 constexpr unsigned format_cache_slot(std::string_view text) {
     unsigned x = 0;
-    for (unsigned char c : text) x ^= c;
+    for (const char c : text) x ^= static_cast<unsigned char>(c);
     return x & 15u;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a table of three columns under "(3F12.6)" to table.txt in the working directory.
 #include <fixedtext/fixedtext.hpp>
 
