@@ -2,18 +2,39 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/statement.hpp"
 
 namespace fixedtext {
 
+// The xor of all bytes is taken eight at a time, then the eight lanes are folded into one.
 constexpr unsigned format_cache_slot(std::string_view text) {
-    unsigned x = 0;
-    for (const char c : text) x ^= static_cast<unsigned char>(c);
-    return x & 15u;
+    std::uint64_t x = 0;
+    std::size_t i = 0;
+    if (!std::is_constant_evaluated()) {
+        for (; i + 8 <= text.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            x ^= word;
+        }
+        if (text.size() - i >= 4) {
+            std::uint32_t half;
+            std::memcpy(&half, text.data() + i, 4);
+            x ^= half;
+            i += 4;
+        }
+    }
+    for (; i < text.size(); ++i) x ^= static_cast<unsigned char>(text[i]);
+    x ^= x >> 32;
+    x ^= x >> 16;
+    x ^= x >> 8;
+    return static_cast<unsigned>(x) & 15u;
 }
 
 class format_cache {
