@@ -42,8 +42,12 @@ bool same_text(std::string_view a, std::string_view b) {
 
 const parse_outcome& format_cache::lookup(std::string_view text) {
     slot& entry = slots_[format_cache_slot(text)];
-    if (entry.used && same_text(entry.text, text)) return entry.parsed;
+    if (entry.used && same_text(entry.text, text)) [[likely]] return entry.parsed;
+    return parse_into(entry, text);
+}
 
+// Out of line, so that a hit saves no registers for the parse.
+[[gnu::noinline]] const parse_outcome& format_cache::parse_into(slot& entry, std::string_view text) {
     // Marked unused until text and tree agree again, in case storage runs out half-way.
     entry.used = false;
     parses.fetch_add(1, std::memory_order_relaxed);

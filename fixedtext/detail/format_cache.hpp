@@ -16,21 +16,32 @@ namespace fixedtext {
 // The xor of all bytes is taken eight at a time, then the eight lanes are folded into one.
 constexpr unsigned format_cache_slot(std::string_view text) {
     std::uint64_t x = 0;
-    std::size_t i = 0;
-    if (!std::is_constant_evaluated()) {
-        for (; i + 8 <= text.size(); i += 8) {
+    if (std::is_constant_evaluated()) {
+        for (const char c : text) x ^= static_cast<unsigned char>(c);
+    } else {
+        const char* p = text.data();
+        std::size_t left = text.size();
+        for (; left >= 8; left -= 8, p += 8) {
             std::uint64_t word;
-            std::memcpy(&word, text.data() + i, 8);
+            std::memcpy(&word, p, 8);
             x ^= word;
         }
-        if (text.size() - i >= 4) {
+        if (left >= 4) {
             std::uint32_t half;
-            std::memcpy(&half, text.data() + i, 4);
+            std::memcpy(&half, p, 4);
             x ^= half;
-            i += 4;
+            left -= 4;
+            p += 4;
         }
+        if (left >= 2) {
+            std::uint16_t quarter;
+            std::memcpy(&quarter, p, 2);
+            x ^= quarter;
+            left -= 2;
+            p += 2;
+        }
+        if (left != 0) x ^= static_cast<unsigned char>(*p);
     }
-    for (; i < text.size(); ++i) x ^= static_cast<unsigned char>(text[i]);
     x ^= x >> 32;
     x ^= x >> 16;
     x ^= x >> 8;
@@ -50,6 +61,7 @@ private:
         std::string text;
         parse_outcome parsed;
     };
+    const parse_outcome& parse_into(slot& entry, std::string_view text);
     std::array<slot, 16> slots_{};
 };
 
