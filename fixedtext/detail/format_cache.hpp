@@ -21,26 +21,18 @@ constexpr unsigned format_cache_slot(std::string_view text) {
     } else {
         const char* p = text.data();
         std::size_t left = text.size();
-        for (; left >= 8; left -= 8, p += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            x ^= word;
-        }
-        if (left >= 4) {
-            std::uint32_t half;
-            std::memcpy(&half, p, 4);
-            x ^= half;
-            left -= 4;
-            p += 4;
-        }
-        if (left >= 2) {
-            std::uint16_t quarter;
-            std::memcpy(&quarter, p, 2);
-            x ^= quarter;
-            left -= 2;
-            p += 2;
-        }
-        if (left != 0) x ^= static_cast<unsigned char>(*p);
+        const auto take = [&](auto part) {
+            if (left < sizeof part) return;
+            std::memcpy(&part, p, sizeof part);
+            x ^= part;
+            left -= sizeof part;
+            p += sizeof part;
+        };
+        while (left >= 8) take(std::uint64_t{});
+        // The last bytes as a half, a quarter and an eighth of a word.
+        take(std::uint32_t{});
+        take(std::uint16_t{});
+        take(std::uint8_t{});
     }
     x ^= x >> 32;
     x ^= x >> 16;
