@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# The whole test suite: release and sanitizer builds with their tests, a short fuzz run of the
-# record-format parser, then the Windows build under wine.
+# The whole test suite: release, AddressSanitizer and ThreadSanitizer builds with their tests, a
+# short fuzz run of the record-format parser, then the Windows build under wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 
 "$root/scripts/setup.sh"
 
-for preset in default asan; do
+for preset in default asan tsan; do
   echo "== $preset build"
   cmake --preset "$preset" -S "$root" >/dev/null
   cmake --build "$root/build/$preset" -j"$jobs"
