@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <chrono>
@@ -183,6 +184,11 @@ void close_channels_at_process_end() {
     std::_Exit(failed_meanwhile.load() ? exit_recursive_failure : status);
 }
 
+[[noreturn]] void report_exhausted_storage() {
+    errno = ENOMEM;
+    fail_os("Memory allocation failed");
+}
+
 }  // namespace
 
 std::string_view failure_code_text(std::int32_t code) {
@@ -268,6 +274,9 @@ void fail_internal(const statement& s, std::string_view message) {
 void register_channel_hooks(const channel_hooks& hooks) {
     channels = hooks;
     std::atexit(close_channels_at_process_end);
+    // Storage that runs out is reported where it runs out: under a real limit the exception that
+    // would carry it may find no storage of its own and end the process with an abort instead.
+    if (std::get_new_handler() == nullptr) std::set_new_handler(report_exhausted_storage);
 }
 
 }  // namespace detail

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -41,6 +42,7 @@ struct launch {
     bool unprivileged = false;  // as nobody when started by root, who ignores permissions
     bool ignore_sigpipe = false;
     bool remove_directory_first = false;  // the working directory is gone before the program runs
+    std::function<void()> before_exec;    // runs in the child last, e.g. to set a resource limit
 };
 
 struct ending {
@@ -130,6 +132,7 @@ inline pid_t start(const launch& what) {
         if (setresgid(nobody, nobody, nobody) != 0) die("setresgid");
         if (setresuid(nobody, nobody, nobody) != 0) die("setresuid");
     }
+    if (what.before_exec) what.before_exec();
     execve(what.program.c_str(), arguments.data(), environment.data());
     die("execve");
     return -1;
