@@ -1,4 +1,6 @@
 // st_close, and the flush and close of every channel: before a shell command and at process end.
+#include <mutex>
+
 #include "fixedtext/channel.hpp"
 #include "fixedtext/detail/channel_table.hpp"
 #include "fixedtext/failure.hpp"

@@ -9,6 +9,8 @@ set(FIXEDTEXT_CONSUMER_FLAGS "")
 if(FIXEDTEXT_SANITIZE)
   # The installed library carries the sanitizer instrumentation, so its consumer must link the run-times.
   set(FIXEDTEXT_CONSUMER_FLAGS "-fsanitize=address,undefined -fno-sanitize-recover=all")
+elseif(FIXEDTEXT_TSAN)
+  set(FIXEDTEXT_CONSUMER_FLAGS "-fsanitize=thread")
 endif()
 add_test(NAME consumer_of_installed_package
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/consumer_test.sh
