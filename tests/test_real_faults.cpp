@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -306,6 +308,57 @@ TEST_F(real_faults, fifo_with_a_reader_gets_every_record_and_a_stalled_one_is_re
     EXPECT_EQ(report_, "At line 2 of file probe (unit = 1, file = 'f')\n"
                        "Tabrix runtime error: The FIFO's reader took nothing for 10 seconds\n");
     EXPECT_GE(waited, std::chrono::seconds(fixedtext::platform::write_wait_seconds));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data that never reaches the device: an ext2 image on a loop device whose backing store (a
+// small tmpfs) is full. The page cache takes the writes; only the sync at st_close meets the
+// refusal, which must end the run with status 2 instead of 0.
+
+bool shell(const string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+TEST_F(real_faults, device_that_refuses_the_data_fails_the_close_with_status_2) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a loop device needs root";
+    const string store = base_ + "/store";
+    const string mounted = base_ + "/mounted";
+    ASSERT_EQ(mkdir(store.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(mounted.c_str(), 0755), 0);
+    if (!shell("mount -t tmpfs -o size=4M tmpfs '" + store + "'")) {
+        GTEST_SKIP() << "no right to mount a tmpfs here";
+    }
+    string device;
+    const auto tidy = [&] {
+        shell("umount '" + mounted + "'");
+        if (!device.empty()) shell("losetup -d '" + device + "'");
+        shell("umount '" + store + "'");
+    };
+    if (!shell("truncate -s 32M '" + store + "/image' && mkfs.ext2 -q -F '" + store + "/image'")) {
+        tidy();
+        GTEST_SKIP() << "mkfs.ext2 (e2fsprogs) is not available";
+    }
+    if (FILE* found = popen(("losetup -f --show '" + store + "/image' 2>/dev/null").c_str(), "r")) {
+        char name[256] = {};
+        if (fgets(name, sizeof name, found) != nullptr) device = string(name, strcspn(name, "\n"));
+        pclose(found);
+    }
+    if (device.empty() || !shell("mount '" + device + "' '" + mounted + "'")) {
+        tidy();
+        GTEST_SKIP() << "no loop device can be set up or mounted here";
+    }
+    // The backing store is full from here on: new blocks of the image cannot be kept.
+    shell("dd if=/dev/zero of='" + store + "/fill' bs=4k");
+
+    faults::launch l = how(curve_samples);
+    l.directory = mounted;
+    const faults::ending end = run(l);
+    tidy();
+    EXPECT_ENDED_WITH(end, 2);
+    const bool refused = report_.find("Tabrix runtime error: No space left on device\n") != string::npos ||
+                         report_.find("Tabrix runtime error: Input/output error\n") != string::npos;
+    EXPECT_TRUE(refused) << report_;
+    // The refusal comes at a close: line 14 ("06.dat") or 23 ("06.exp").
+    EXPECT_TRUE(report_.rfind("At line 14 of file 06", 0) == 0 || report_.rfind("At line 23 of file 06", 0) == 0)
+        << report_;
 }
 
 // ---------------------------------------------------------------------------------------------
