@@ -25,8 +25,12 @@ void close_connected(const statement& s, channel& c) {
     release_channel();
 }
 
-bool close_every_channel(int& error, bool& partial_record_left) {
+bool close_every_channel(int& error, bool& partial_record_left, bool process_ends) {
+    end_statement();
     const table_hold hold;
+    // Under the same hold, so that no statement of another thread finds its channel gone and
+    // fails: from here on such a statement waits for the end.
+    if (process_ends) table().ended = true;
     bool closed = true;
     // Every channel is closed even after one fails, so that the others keep their records.
     while (channel* first = table().connected) {
@@ -45,7 +49,10 @@ bool close_every_channel(int& error, bool& partial_record_left) {
 
 }  // namespace detail
 
+// A statement of this thread that never ended lets go of its channel first, so that no thread
+// ever waits for the table's lock with a channel's lock held.
 void st_close(const statement& s) {
+    detail::end_statement();
     const detail::table_hold hold;
     if (detail::channel* c = detail::find_channel(s.unit)) detail::close_connected(s, *c);
 }
@@ -54,6 +61,7 @@ void flush_all_channels() {
     bool flushed = true;
     int failure = 0;
     bool partial_record_left = false;
+    detail::end_statement();
     {
         const detail::table_hold hold;
         for (detail::channel* c = detail::table().connected; c != nullptr; c = c->next) {

@@ -131,6 +131,7 @@ void st_open(const statement& s) {
     if (s.unit < 0) fail_statement(s, bad_option_failure, "Bad unit number in OPEN statement");
     detail::end_statement();
     const detail::table_hold hold;
+    detail::wait_if_process_ends();
     connect_file(s);
 }
 

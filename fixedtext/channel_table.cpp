@@ -42,11 +42,6 @@ channel*& recent_slot(std::int32_t number) {
     return recent[static_cast<std::uint32_t>(number) % recent_count];
 }
 
-// The process is ending and its channels are closed: a statement of another thread waits for
-// the end instead of failing on a channel that the end took away.
-[[noreturn]] void wait_for_process_end() {
-    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
-}
 
 void connect_standard_channel(std::int32_t number, const char* name, int fd, channel_action action,
                               end_of_file_state end_of_file, char* record_room,
@@ -88,10 +83,7 @@ void release_held_locks() {
 
 bool close_at_process_end(int& error, bool& partial_record_left) {
     release_held_locks();
-    const bool closed = close_every_channel(error, partial_record_left);
-    const table_hold hold;
-    table().ended = true;
-    return closed;
+    return close_every_channel(error, partial_record_left, true);
 }
 
 channel_table* start_library() {
@@ -207,11 +199,7 @@ channel& statement_channel(const statement& s) {
     channel* c = nullptr;
     {
         const table_hold hold;
-        const channel_table& t = table();
-        if (t.ended) {
-            release_held_locks();
-            wait_for_process_end();
-        }
+        wait_if_process_ends();
         c = find_channel(s.unit);
         if (c != nullptr && c->bytes != nullptr) hold_channel(*c);
     }
@@ -221,6 +209,14 @@ channel& statement_channel(const statement& s) {
 }
 
 void end_statement() { release_channel(); }
+
+// The process is ending and its channels are closed: a statement of another thread waits for
+// the end instead of failing on a channel that the end took away, or opening one never closed.
+void wait_if_process_ends() {
+    if (!table().ended) return;
+    release_held_locks();
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
 
 bool allocate_record_buffer(channel& c, std::size_t capacity) {
     if (!c.record || c.record_capacity < capacity || !c.record.get_deleter().owned) {

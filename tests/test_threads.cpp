@@ -41,14 +41,19 @@ void expect_whole_records(const probe::temp_directory& dir) {
     }
 }
 
+// The probe with failing threads among eight, its console into dir.
+probe::ending run_failing(const probe::temp_directory& dir, int failing) {
+    probe::launch how;
+    how.program = thread_records::thread_probe;
+    how.arguments = {"fail", std::to_string(failing), dir.path()};
+    how.stdout_path = dir / "console.txt";
+    return probe::run(how);
+}
+
 TEST(thread_failures, one_failing_thread_reports_and_ends_the_run_with_status_2) {
     for (int round = 0; round < 5; ++round) {
         const probe::temp_directory dir;
-        probe::launch how;
-        how.program = thread_records::thread_probe;
-        how.arguments = {"fail", "1", dir.path()};
-        how.stdout_path = dir / "console.txt";
-        const probe::ending end = probe::run(how);
+        const probe::ending end = run_failing(dir, 1);
         ASSERT_TRUE(end.exited) << "round " << round;
         EXPECT_EQ(end.status, 2);
         EXPECT_EQ(end.err, report_of(0, dir.path()));
@@ -64,11 +69,7 @@ TEST(thread_failures, one_failing_thread_reports_and_ends_the_run_with_status_2)
 TEST(thread_failures, two_failing_threads_give_one_whole_report) {
     for (int round = 0; round < 5; ++round) {
         const probe::temp_directory dir;
-        probe::launch how;
-        how.program = thread_records::thread_probe;
-        how.arguments = {"fail", "2", dir.path()};
-        how.stdout_path = dir / "console.txt";
-        const probe::ending end = probe::run(how);
+        const probe::ending end = run_failing(dir, 2);
         ASSERT_TRUE(end.exited) << "round " << round;
         EXPECT_TRUE(end.status == 4 || end.status == 2) << end.status;
         EXPECT_TRUE(end.err == report_of(0, dir.path()) || end.err == report_of(1, dir.path())) << end.err;

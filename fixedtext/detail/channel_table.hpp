@@ -104,6 +104,9 @@ void release_channel();
 channel& statement_channel(const statement& s);
 // Releases the statement's channel when the statement has ended.
 void end_statement();
+// With the table's lock held: once every channel is closed for process end, lets go of the
+// locks and waits there for the end.
+void wait_if_process_ends();
 
 // A write-out of c's stream that the system refused.
 [[noreturn]] inline void fail_refused_write_on(const statement& s, const channel& c, int error) {
@@ -122,7 +125,7 @@ bool close_stream(channel& c, int* error);
 void close_connected(const statement& s, channel& c);
 // Closes every channel, the standard ones included (their descriptors stay open), without
 // reporting; false with the error of the first buffer that could not be written out, and whether
-// it left part of a record.
-bool close_every_channel(int& error, bool& partial_record_left);
+// it left part of a record. process_ends: the table stays ended, every later statement waits.
+bool close_every_channel(int& error, bool& partial_record_left, bool process_ends = false);
 
 }  // namespace fixedtext::detail
