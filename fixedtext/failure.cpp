@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,6 @@
 #include <new>
 #include <string>
 #include <thread>
-#include <chrono>
 
 #include "fixedtext/detail/channel_hooks.hpp"
 #include "fixedtext/detail/internal_failure.hpp"
