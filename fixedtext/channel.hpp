@@ -21,6 +21,10 @@ inline constexpr std::string_view line_terminator =
     "\n";
 #endif
 
+// Threads: any of these may run in several threads at once; a statement owns its channel from its
+// first call to its last (st_write .. st_write_done, the whole of st_open or st_close), so records
+// never mix. The calls of one record frame come from one thread.
+
 // Connects s.unit to the file named s.file_name (created if missing, never emptied at open).
 void st_open(const statement& s);
 // Disconnects s.unit; nothing happens when it is not connected.
