@@ -115,8 +115,6 @@ TEST(RecordFormatNotation, EachFailureHasItsMessageAndCaret) {
         {"(I3 . 1 0)", "Minimum digits exceeds field width", 8},
         {"(A0)", "Zero width in format descriptor", 2},
         {"(A00)", "Zero width in format descriptor", 3},
-        {"(I0)", "Zero width in format descriptor", 2},
-        {"(F0.3)", "Zero width in format descriptor", 2},
         {"(0F5.2)", "Expected P edit descriptor in format", 1},
         {"(I2,0 0A)", "Expected P edit descriptor in format", 6},
         {"(0(I2))", "Expected P edit descriptor in format", 1},
@@ -124,14 +122,14 @@ TEST(RecordFormatNotation, EachFailureHasItsMessageAndCaret) {
         {"(I99999999999)", "Value too large in format", 12},
         {"(F5.3000000000)", "Value too large in format", 13},
         // A character that starts nothing: under it, named in upper case.
-        {"(X)", "Unexpected element 'X' in format\n", 1},
-        {"(I2,e10.3)", "Unexpected element 'E' in format\n", 4},
+        {"(Q)", "Unexpected element 'Q' in format\n", 1},
+        {"(I2,q10.3)", "Unexpected element 'Q' in format\n", 4},
         {"(I2,,I3)", "Unexpected element ',' in format\n", 4},
         {"(,I3)", "Unexpected element ',' in format\n", 1},
         {"(I3,)", "Unexpected element ')' in format\n", 4},
         {"(2)", "Unexpected element ')' in format\n", 2},
         {"(2,I3)", "Unexpected element ',' in format\n", 2},
-        {"(I2'x')", "Unexpected element ''' in format\n", 3},
+        {"(I2#)", "Unexpected element '#' in format\n", 3},
         // The text ends before the final ")": under its last character, blanks included.
         {"(", "Unexpected end of format string", 0},
         {"(I2", "Unexpected end of format string", 2},
@@ -158,10 +156,10 @@ TEST(FormatFailureText, ShortFormatIsShownWholeWithTheCaretUnderItsCharacter) {
               "(F8)\n"
               "   ^");
     // The message of an unexpected element ends in its own line feed, which leaves an empty line.
-    EXPECT_EQ(format_failure_text("(2x)", parse_record_format("(2x)").failure),
-              "Unexpected element 'X' in format\n"
+    EXPECT_EQ(format_failure_text("(2q)", parse_record_format("(2q)").failure),
+              "Unexpected element 'Q' in format\n"
               "\n"
-              "(2x)\n"
+              "(2q)\n"
               "  ^");
     EXPECT_EQ(format_failure_text("", parse_record_format("").failure),
               "Missing initial left parenthesis in format\n"
@@ -179,21 +177,21 @@ std::string opened_with_blanks(std::size_t blanks, std::string_view tail) {
 
 TEST(FormatFailureText, CaretFromThe61stCharacterOnStandsInColumn40) {
     const std::string blanks39(39, ' ');
-    // "X" as the 60th character: still shown from the start.
+    // "Q" as the 60th character: still shown from the start.
     {
-        const std::string text = opened_with_blanks(58, "X)");
+        const std::string text = opened_with_blanks(58, "Q)");
         const parse_outcome parsed = parse_record_format(text);
         ASSERT_EQ(parsed.failure.caret, 59u);
         EXPECT_EQ(format_failure_text(text, parsed.failure),
-                  "Unexpected element 'X' in format\n\n" + text + "\n" + std::string(59, ' ') + "^");
+                  "Unexpected element 'Q' in format\n\n" + text + "\n" + std::string(59, ' ') + "^");
     }
-    // "X" as the 61st character: the excerpt begins 39 characters before it.
+    // "Q" as the 61st character: the excerpt begins 39 characters before it.
     {
-        const std::string text = opened_with_blanks(59, "X)");
+        const std::string text = opened_with_blanks(59, "Q)");
         const parse_outcome parsed = parse_record_format(text);
         ASSERT_EQ(parsed.failure.caret, 60u);
         EXPECT_EQ(format_failure_text(text, parsed.failure),
-                  "Unexpected element 'X' in format\n\n" + text.substr(21) + "\n" + blanks39 + "^");
+                  "Unexpected element 'Q' in format\n\n" + text.substr(21) + "\n" + blanks39 + "^");
     }
     // Far into a long format, the excerpt is cut after 80 characters.
     {
@@ -207,10 +205,10 @@ TEST(FormatFailureText, CaretFromThe61stCharacterOnStandsInColumn40) {
     }
     // Before the 61st character, a long format is still cut after 80 characters.
     {
-        const std::string text = "(X" + std::string(200, 'I') + ")";
+        const std::string text = "(Q" + std::string(200, 'I') + ")";
         const parse_outcome parsed = parse_record_format(text);
         EXPECT_EQ(format_failure_text(text, parsed.failure),
-                  "Unexpected element 'X' in format\n\n" + text.substr(0, 80) + "\n ^");
+                  "Unexpected element 'Q' in format\n\n" + text.substr(0, 80) + "\n ^");
     }
     // A caret near the end of a long format: the excerpt holds what is left.
     {
