@@ -193,12 +193,15 @@ private:
             case 'F': kind = descriptor_kind::fixed; break;
             case 'D': kind = descriptor_kind::exponent_d; break;
             case 'G': kind = descriptor_kind::general; break;
-            default:  // 'E'
-                kind = take_if('S')   ? descriptor_kind::scientific
-                       : take_if('N') ? descriptor_kind::engineering
-                                      : descriptor_kind::exponent;
+            default: break;  // 'E', below
         }
+        // A failure that names the descriptor points at its first letter.
         const std::size_t after_letter = pos_;
+        if (letter == 'E') {
+            kind = take_if('S')   ? descriptor_kind::scientific
+                   : take_if('N') ? descriptor_kind::engineering
+                                  : descriptor_kind::exponent;
+        }
 
         number w;
         number d;
