@@ -60,9 +60,37 @@ struct parsed_format {
     std::vector<format_node> nodes;
 };
 
+// The text of a format failure, held in place so that a parse stays a constant expression on
+// every compiler (the longest message, a mismatch, has under 90 characters).
+class format_message {
+public:
+    static constexpr std::size_t capacity = 128;
+
+    constexpr format_message() = default;
+    constexpr format_message(std::string_view text) { *this += text; }
+    constexpr format_message(const char* text) : format_message(std::string_view(text)) {}
+
+    constexpr format_message& operator+=(std::string_view text) {
+        for (char c : text) *this += c;
+        return *this;
+    }
+    constexpr format_message& operator+=(char c) {
+        if (size_ < capacity) data_[size_++] = c;
+        return *this;
+    }
+    constexpr std::string_view view() const { return {data_, size_}; }
+    constexpr operator std::string_view() const { return view(); }
+    constexpr std::size_t size() const { return size_; }
+    friend constexpr bool operator==(const format_message& a, std::string_view b) { return a.view() == b; }
+
+private:
+    char data_[capacity]{};
+    std::size_t size_ = 0;
+};
+
 // What went wrong and where: caret is the index of the last character read when it was found.
 struct format_failure {
-    std::string message;
+    format_message message;
     std::size_t caret = 0;
 };
 

@@ -156,7 +156,7 @@ bool suits(descriptor_kind kind, const item& value) {
 [[noreturn]] void fail_mismatch(const statement& s, std::string_view record_format, const format_node& node,
                                 const item& value, std::int32_t item_number) {
     format_failure failure;
-    failure.message = "Expected ";
+    failure.message = format_message("Expected ");
     failure.message += type_needed(node.kind);
     failure.message += " for item ";
     failure.message += std::to_string(item_number);

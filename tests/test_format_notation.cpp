@@ -74,7 +74,7 @@ TEST(RecordFormatNotation, ParsesToTheExpectedFlatTree) {
     for (const notation_case& c : cases) {
         SCOPED_TRACE(std::string(c.text));
         const parse_outcome parsed = parse_record_format(c.text);
-        ASSERT_TRUE(parsed.ok) << parsed.failure.message;
+        ASSERT_TRUE(parsed.ok) << parsed.failure.message.view();
         EXPECT_EQ(shapes_of(parsed.format), c.expected);
     }
 }
@@ -133,7 +133,7 @@ TEST(RecordFormatNotation, EveryDescriptorCarriesItsNumbers) {
         {K::end_record, 1, 0, -1, -1},
     };
     const parse_outcome parsed = parse_record_format(text);
-    ASSERT_TRUE(parsed.ok) << parsed.failure.message << " at " << parsed.failure.caret;
+    ASSERT_TRUE(parsed.ok) << parsed.failure.message.view() << " at " << parsed.failure.caret;
     std::vector<numbers> found;
     for (const format_node& n : parsed.format.nodes) found.push_back({n.kind, n.repeat, n.width, n.digits, n.exponent});
     ASSERT_EQ(found.size(), expected.size());

@@ -31,7 +31,7 @@ std::string cat(std::initializer_list<std::string_view> pieces) {
 
 std::string walk(std::string_view text, int items) {
     const parse_outcome parsed = parse_record_format(text);
-    if (!parsed.ok) return "parse failed: " + parsed.failure.message;
+    if (!parsed.ok) return cat({"parse failed: ", parsed.failure.message});
     format_control control(parsed.format);
     std::string path;
     bool reverted = false;

@@ -118,17 +118,17 @@ private:
 
     constexpr bool fail(std::string_view message, std::size_t caret) {
         outcome_.ok = false;
-        outcome_.failure.message.assign(message.data(), message.size());
+        outcome_.failure.message = format_message(message);
         outcome_.failure.caret = caret;
         return false;
     }
     constexpr bool fail_at_end() { return fail("Unexpected end of format string", last_read_); }
     constexpr bool fail_unexpected(char c, std::size_t caret) {
-        std::string message = "Unexpected element '";
+        format_message message("Unexpected element '");
         message += c;
         message += "' in format\n";
         outcome_.ok = false;
-        outcome_.failure.message = std::move(message);
+        outcome_.failure.message = message;
         outcome_.failure.caret = caret;
         return false;
     }
