@@ -44,19 +44,26 @@ control_step format_control::serve(std::uint32_t node) {
     served_ = 1;
     used_since_reversion_ = true;
     ++item_number_;
-    return {control_outcome::descriptor, &nodes_[node], {}};
+    return {control_outcome::descriptor, &nodes_[node]};
+}
+
+format_failure format_control::failure() const {
+    if (last_ == control_outcome::exhausted_descriptors) {
+        return {"Exhausted data descriptors in format", nodes_[open_.top().node].source_position - 1};
+    }
+    return {"Insufficient data descriptors in format after reversion", nodes_[0].source_position - 1};
 }
 
 control_step format_control::next(bool item_remains) {
     if (exhausted_) {
-        return {control_outcome::exhausted_descriptors, nullptr,
-                {"Exhausted data descriptors in format", nodes_[open_.top().node].source_position - 1}};
+        last_ = control_outcome::exhausted_descriptors;
+        return {last_, nullptr};
     }
     if (current_ != 0 && served_ < nodes_[current_].repeat) {
-        if (!item_remains) return {control_outcome::statement_end, nullptr, {}};
+        if (!item_remains) return {control_outcome::statement_end, nullptr};
         ++served_;
         ++item_number_;
-        return {control_outcome::descriptor, &nodes_[current_], {}};
+        return {control_outcome::descriptor, &nodes_[current_]};
     }
     current_ = 0;
 
@@ -78,16 +85,16 @@ control_step format_control::next(bool item_remains) {
                 continue;
             }
             if (is_data_descriptor(node.kind)) {
-                if (!item_remains) return {control_outcome::statement_end, nullptr, {}};
+                if (!item_remains) return {control_outcome::statement_end, nullptr};
                 next_node_ = index + 1;
                 return serve(index);
             }
             next_node_ = index + 1;
             if (node.kind == descriptor_kind::colon) {
-                if (!item_remains) return {control_outcome::statement_end, nullptr, {}};
+                if (!item_remains) return {control_outcome::statement_end, nullptr};
                 continue;
             }
-            return {control_outcome::control, &node, {}};
+            return {control_outcome::control, &node};
         }
 
         if (open_.size() > 1) {
@@ -103,11 +110,10 @@ control_step format_control::next(bool item_remains) {
 
         // The final ")" of the list: the statement ends here, or reversion, which must have
         // something to resume with.
-        if (!item_remains) return {control_outcome::statement_end, nullptr, {}};
+        if (!item_remains) return {control_outcome::statement_end, nullptr};
         if (!used_since_reversion_) {
-            return {control_outcome::insufficient_descriptors, nullptr,
-                    {"Insufficient data descriptors in format after reversion",
-                     nodes_[0].source_position - 1}};
+            last_ = control_outcome::insufficient_descriptors;
+            return {last_, nullptr};
         }
         std::uint32_t last_group = 0;
         for (std::uint32_t i = 1; i < nodes_[0].end; i = nodes_[i].end) {
@@ -122,7 +128,7 @@ control_step format_control::next(bool item_remains) {
             exhausted_ = !holds_data_descriptor(last_group);
         }
         used_since_reversion_ = false;
-        return {control_outcome::reversion, nullptr, {}};
+        return {control_outcome::reversion, nullptr};
     }
 }
 

@@ -216,7 +216,7 @@ public:
                 case control_outcome::reversion: next_record(); break;
                 case control_outcome::statement_end: out_.finish(); return;
                 case control_outcome::insufficient_descriptors:
-                case control_outcome::exhausted_descriptors: fail_format(s_, record_format_, step.failure);
+                case control_outcome::exhausted_descriptors: fail_format(s_, record_format_, control.failure());
             }
         }
     }

@@ -49,13 +49,13 @@ std::string walk(std::string_view text, int items) {
                 continue;
             case control_outcome::statement_end: return path + " ended with an item left";
             case control_outcome::insufficient_descriptors:
-                EXPECT_EQ(step.failure.message, "Insufficient data descriptors in format after reversion");
+                EXPECT_EQ(control.failure().message, "Insufficient data descriptors in format after reversion");
                 return cat({path, path.empty() ? "" : " ", reverted ? "/" : "", "insufficient@",
-                            std::to_string(step.failure.caret)});
+                            std::to_string(control.failure().caret)});
             case control_outcome::exhausted_descriptors:
-                EXPECT_EQ(step.failure.message, "Exhausted data descriptors in format");
+                EXPECT_EQ(control.failure().message, "Exhausted data descriptors in format");
                 return cat({path, path.empty() ? "" : " ", reverted ? "/" : "", "exhausted@",
-                            std::to_string(step.failure.caret)});
+                            std::to_string(control.failure().caret)});
         }
     }
     return path;

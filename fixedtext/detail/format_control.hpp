@@ -26,7 +26,6 @@ enum class control_outcome : std::uint8_t {
 struct control_step {
     control_outcome outcome;
     const format_node* node = nullptr;  // for descriptor and control
-    format_failure failure;             // message and caret, for the last two
 };
 
 class format_control {
@@ -38,6 +37,9 @@ public:
     // control goes on only through control descriptors, up to the next data descriptor, a ":" or
     // the final ")".
     control_step next(bool item_remains);
+
+    // Message and caret of the last step, when it was one of the two failures.
+    format_failure failure() const;
 
     // Number of the item last served, counted from 1.
     std::int32_t item_number() const { return item_number_; }
@@ -54,6 +56,7 @@ private:
         void push(open_group g);
         void pop();
         open_group& top();
+        const open_group& top() const { return const_cast<group_stack*>(this)->top(); }
         std::size_t size() const { return size_; }
 
     private:
@@ -74,6 +77,7 @@ private:
     std::int32_t served_ = 0;          // items it has served in its current run
     bool used_since_reversion_ = false;
     bool exhausted_ = false;           // the reversion just reported resumed at an empty group
+    control_outcome last_ = control_outcome::descriptor;
     std::int32_t item_number_ = 0;
 };
 
