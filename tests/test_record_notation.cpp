@@ -288,6 +288,7 @@ TEST_F(Notation, GeneralPicksFixedOrExponentFormForReals) {
         {"(1P,G12.4)", {1234.5}, "   1235.    "},
         {"(1P,G12.4)", {12345.0}, "  1.2345E+04"},
         {"(G0.3)", {1.5}, "1.50"},
+        {"(G0.3)", {12345.0}, "0.123E+05"},
         // Gw, G0 and Gw.0 of a real show 17 significant digits of a double, 9 of a single.
         {"(G0)", {1.5}, "1.5000000000000000"},
         {"(G25)", {1.5}, "   1.5000000000000000    "},
