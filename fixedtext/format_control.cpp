@@ -54,16 +54,10 @@ format_failure format_control::failure() const {
     return {"Insufficient data descriptors in format after reversion", nodes_[0].source_position - 1};
 }
 
-control_step format_control::next(bool item_remains) {
+control_step format_control::walk(bool item_remains) {
     if (exhausted_) {
         last_ = control_outcome::exhausted_descriptors;
         return {last_, nullptr};
-    }
-    if (current_ != 0 && served_ < nodes_[current_].repeat) {
-        if (!item_remains) return {control_outcome::statement_end, nullptr};
-        ++served_;
-        ++item_number_;
-        return {control_outcome::descriptor, &nodes_[current_]};
     }
     current_ = 0;
 

@@ -58,6 +58,8 @@ struct format_node {
 
 struct parsed_format {
     std::vector<format_node> nodes;
+    // Some node is a control descriptor: when the items run out, control has to go on.
+    bool has_control = false;
 };
 
 // The text of a format failure, held in place so that a parse stays a constant expression on

@@ -38,6 +38,10 @@ public:
     explicit channel_destination(const statement& s) : s_(s) {}
 
     char* columns(std::size_t from, std::size_t n) {
+        if (from == length_) {  // the usual field, straight after the one before
+            length_ += n;
+            return write_block(s_, n);
+        }
         const std::size_t end = from + n;
         if (end <= length_) return record_start() + from;
         char* start = write_block(s_, end - length_) - length_;
@@ -144,10 +148,30 @@ const char* type_needed(descriptor_kind kind) {
     detail::unreachable("type_needed: a descriptor that edits no item");
 }
 
-bool suits(descriptor_kind kind, const item& value) {
-    const char* needed = type_needed(kind);
-    return needed == nullptr || std::strcmp(needed, item_type_name(value.kind)) == 0;
+// The item kinds each data descriptor takes, one bit per item_kind.
+constexpr unsigned kind_bit(item_kind kind) { return 1u << static_cast<unsigned>(kind); }
+constexpr unsigned integers = kind_bit(item_kind::integer);
+constexpr unsigned reals = kind_bit(item_kind::real) | kind_bit(item_kind::double_real);
+
+constexpr unsigned kinds_taken(descriptor_kind kind) {
+    switch (kind) {
+        case descriptor_kind::integer:
+        case descriptor_kind::binary:
+        case descriptor_kind::octal:
+        case descriptor_kind::hexadecimal: return integers;
+        case descriptor_kind::fixed:
+        case descriptor_kind::exponent:
+        case descriptor_kind::exponent_d:
+        case descriptor_kind::scientific:
+        case descriptor_kind::engineering: return reals;
+        case descriptor_kind::logical: return kind_bit(item_kind::logical);
+        case descriptor_kind::text: return kind_bit(item_kind::text);
+        case descriptor_kind::general: return ~0u;
+        default: return 0;
+    }
 }
+
+bool suits(descriptor_kind kind, const item& value) { return (kinds_taken(kind) & kind_bit(value.kind)) != 0; }
 
 [[noreturn]] void fail_format(const statement& s, std::string_view record_format, const format_failure& failure) {
     fail_statement(s, format_failure_code, format_failure_text(record_format, failure));
@@ -206,7 +230,13 @@ public:
     void run(const parsed_format& format) {
         format_control control(format);
         for (;;) {
-            const control_step step = control.next(items_.remains());
+            // Without control descriptors nothing is left to do once the items run out.
+            const bool item_remains = items_.remains();
+            if (!item_remains && !format.has_control) {
+                out_.finish();
+                return;
+            }
+            const control_step step = control.next(item_remains);
             switch (step.outcome) {
                 case control_outcome::descriptor:
                     edit(*step.node, items_.current(), control.item_number());
@@ -238,13 +268,13 @@ private:
             case descriptor_kind::end_record:
                 for (std::int32_t i = 0; i < node.repeat; ++i) next_record();
                 return;
-            case descriptor_kind::scale: settings_.scale = node.digits; return;
-            case descriptor_kind::sign: settings_.sign = static_cast<sign_mode>(node.width); return;
-            case descriptor_kind::decimal: settings_.decimal = static_cast<decimal_symbol>(node.width); return;
-            case descriptor_kind::rounding: settings_.rounding = static_cast<rounding_mode>(node.width); return;
-            default: break;
+            case descriptor_kind::scale: settings_.scale = node.digits; break;
+            case descriptor_kind::sign: settings_.sign = static_cast<sign_mode>(node.width); break;
+            case descriptor_kind::decimal: settings_.decimal = static_cast<decimal_symbol>(node.width); break;
+            case descriptor_kind::rounding: settings_.rounding = static_cast<rounding_mode>(node.width); break;
+            default: detail::unreachable("carry_out: a descriptor that is no control descriptor");
         }
-        detail::unreachable("carry_out: a descriptor that is no control descriptor");
+        default_settings_ = is_default(settings_);
     }
 
     // As written in the format; inside quotes a doubled quote stands for one.
@@ -307,14 +337,6 @@ private:
     }
 
     void edit_real_field(const item& value, const real_descriptor& descriptor) {
-        if (value.kind == item_kind::real && descriptor.form == real_form::fixed && descriptor.w > 0 &&
-            is_default(settings_)) {
-            // Exactly the F editing the system's formats have always had.
-            edit_fixed(out_.columns(column_, static_cast<std::size_t>(descriptor.w)), value.real, descriptor.w,
-                       descriptor.d);
-            column_ += static_cast<std::size_t>(descriptor.w);
-            return;
-        }
         place(descriptor.w, real_field_room(descriptor, settings_), [&](char* at) {
             return value.kind == item_kind::real ? edit_real(at, value.real, descriptor, settings_)
                                                  : edit_real(at, value.double_real, descriptor, settings_);
@@ -322,8 +344,20 @@ private:
     }
 
     void edit(const format_node& node, const item& value, std::int32_t item_number) {
-        if (!suits(node.kind, value)) fail_mismatch(s_, record_format_, node, value, item_number);
         const std::int32_t w = node.width;
+        if (node.kind == descriptor_kind::fixed && value.kind == item_kind::real && w > 0 && default_settings_) {
+            // Exactly the F editing the system's formats have always had.
+            edit_fixed(out_.columns(column_, static_cast<std::size_t>(w)), value.real, w, node.digits);
+            column_ += static_cast<std::size_t>(w);
+            return;
+        }
+        edit_any(node, value, item_number);
+    }
+
+    // Everything but the programs' F of a float, kept out of the statement's loop.
+    [[gnu::noinline]] void edit_any(const format_node& node, const item& value, std::int32_t item_number) {
+        const std::int32_t w = node.width;
+        if (!suits(node.kind, value)) fail_mismatch(s_, record_format_, node, value, item_number);
         switch (node.kind) {
             case descriptor_kind::text: edit_text_field(value, w); return;
             case descriptor_kind::integer: edit_decimal_integer(value, w, node.digits); return;
@@ -370,6 +404,7 @@ private:
     Items& items_;
     std::size_t column_ = 0;
     edit_settings settings_;  // afresh with each statement, held across "/" and reversion
+    bool default_settings_ = true;
 };
 
 template <typename Items>

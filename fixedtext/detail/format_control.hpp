@@ -36,7 +36,16 @@ public:
     // The next thing to do. item_remains: the statement still has an item to edit; without one,
     // control goes on only through control descriptors, up to the next data descriptor, a ":" or
     // the final ")".
-    control_step next(bool item_remains);
+    control_step next(bool item_remains) {
+        // A repeat count under way is the common step (a reversion leaves none).
+        if (current_ != 0 && served_ < nodes_[current_].repeat) {
+            if (!item_remains) return {control_outcome::statement_end, nullptr};
+            ++served_;
+            ++item_number_;
+            return {control_outcome::descriptor, &nodes_[current_]};
+        }
+        return walk(item_remains);
+    }
 
     // Message and caret of the last step, when it was one of the two failures.
     format_failure failure() const;
@@ -66,6 +75,7 @@ private:
         std::size_t size_ = 0;
     };
 
+    control_step walk(bool item_remains);
     bool holds_data_descriptor(std::uint32_t group) const;
     bool holds_descriptor(std::uint32_t group) const;
     control_step serve(std::uint32_t node);

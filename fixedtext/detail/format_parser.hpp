@@ -151,6 +151,7 @@ private:
     constexpr void add(descriptor_kind kind, std::int32_t repeat, std::int32_t width, std::int32_t digits,
                        std::int32_t exponent, std::size_t source_position) {
         const auto index = static_cast<std::uint32_t>(outcome_.format.nodes.size());
+        if (kind != descriptor_kind::group && !is_data_descriptor(kind)) outcome_.format.has_control = true;
         outcome_.format.nodes.push_back({kind, repeat, width, digits, exponent,
                                          static_cast<std::uint32_t>(source_position), index + 1});
     }
