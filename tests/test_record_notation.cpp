@@ -372,6 +372,39 @@ TEST_F(Notation, StatementsOfSeveralRecordsOnAFile) {
     EXPECT_EQ(written(), "| +10,2|\n|   1.0|");
 }
 
+// Every arithmetic type through every descriptor that takes it: the same value gives the same
+// field whatever type carries it.
+TEST_F(Notation, EveryArithmeticTypeThroughEveryDescriptorThatTakesIt) {
+    const std::vector<item> integers = {
+        static_cast<signed char>(11), static_cast<unsigned char>(11), static_cast<short>(11),
+        static_cast<unsigned short>(11), 11, 11u, 11L, 11UL, 11LL, 11ULL, std::size_t{11}, std::int64_t{11},
+        std::uint32_t{11}, std::int8_t{11}, std::uint64_t{11}};
+    const std::vector<field_case> integer_fields = {
+        {"(I4)", {}, "  11"}, {"(I0.3)", {}, "011"}, {"(B5)", {}, " 1011"}, {"(O3)", {}, " 13"},
+        {"(Z2)", {}, " B"},   {"(G3)", {}, " 11"},   {"(SP,I0)", {}, "+11"},
+    };
+    const std::vector<item> reals = {1.5f, 1.5};
+    const std::vector<field_case> real_fields = {
+        {"(F5.2)", {}, " 1.50"},          {"(E10.3)", {}, " 0.150E+01"}, {"(D10.3)", {}, " 0.150D+01"},
+        {"(ES9.2)", {}, " 1.50E+00"},     {"(EN9.2)", {}, " 1.50E+00"},  {"(G10.3)", {}, "  1.50    "},
+        {"(E10.3E1)", {}, "  0.150E+1"},  {"(SP,F0.1)", {}, "+1.5"},
+    };
+    for (const item& value : integers) {
+        for (const field_case& c : integer_fields) {
+            SCOPED_TRACE(cat({c.format, " of integer type ", std::to_string(value.integer_bits), " bits"}));
+            EXPECT_EQ(bars(in_buffer(c.record.size(), c.format, {&value, 1})), bars(c.record));
+        }
+    }
+    for (const item& value : reals) {
+        for (const field_case& c : real_fields) {
+            SCOPED_TRACE(cat({c.format, value.kind == item_kind::real ? " of a float" : " of a double"}));
+            EXPECT_EQ(bars(in_buffer(c.record.size(), c.format, {&value, 1})), bars(c.record));
+        }
+    }
+    const std::vector<item> others = {true, false, "ab", std::string_view("cd")};
+    EXPECT_EQ(on_file("(L2,G2,A2,G2)", others), "| T Fabcd|");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Text buffers: positions are the buffer's columns; past column L and "/" are the end of record.
 
