@@ -34,7 +34,8 @@ void st_close(const statement& s);
 void st_write(const statement& s);
 // Reserves n characters at the end of the current record and gives back where they go.
 char* write_block(const statement& s, std::size_t n);
-// Format reversion: ends the current record with its terminator and begins the next.
+// "/" and format reversion: ends the current record with its terminator (the first completed
+// record of a connection cuts stale content) and begins the next.
 void st_next_record(const statement& s);
 // Completes the record with its line terminator, cuts stale file content, ends the statement.
 void st_write_done(const statement& s);

@@ -95,6 +95,9 @@ char* write_block(const statement& s, std::size_t n) {
 void st_next_record(const statement& s) {
     channel& c = detail::statement_channel(s);
     emit_record(c, s);
+    // The first completed record cuts stale content even when the statement goes on, so that a
+    // failure later in it leaves exactly the records completed before.
+    cut_stale_content(c, s);
     begin_record(c);
 }
 

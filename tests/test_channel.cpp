@@ -142,17 +142,18 @@ TEST_F(file_channel, text_record_is_one_blank_and_the_text_unchanged) {
     EXPECT_EQ(written.find('\n') + 1, 23u);
 }
 
-TEST_F(file_channel, format_reversion_ends_a_record_and_the_cut_waits_for_the_statement_end) {
+TEST_F(file_channel, format_reversion_ends_a_record_and_the_first_record_cuts_at_once) {
     test_support::write_file(path, std::string(300, 'o') + "\n");
     open(path);
     const statement s{unit, "t", 5, {}};
     fixedtext::st_write(s);
     std::memcpy(fixedtext::write_block(s, 2), "ab", 2);
     fixedtext::st_next_record(s);
+    // The first completed record cuts the stale content while the statement goes on.
+    EXPECT_EQ(read_file(path), "ab\n");
     std::memcpy(fixedtext::write_block(s, 3), "cde", 3);
     fixedtext::st_next_record(s);
     fixedtext::st_write_done(s);  // the record after the last reversion is empty
-    EXPECT_EQ(read_file(path), "ab\ncde\n\n");
     close();
     EXPECT_EQ(read_file(path), "ab\ncde\n\n");
 }
