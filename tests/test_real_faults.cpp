@@ -22,16 +22,18 @@
 #include <thread>
 #include <vector>
 
-#include "faults/child_process.hpp"
-#include "faults/expected_outputs.hpp"
+#include "faults/preloaded_run.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/detail/system_calls.hpp"
 #include "fixedtext/record.hpp"
 #include "support/captured_failures.hpp"
+#include "support/child_process.hpp"
+#include "support/expected_outputs.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace {
 
-namespace expected = faults::expected;
+namespace expected = test_support::expected;
 using std::string;
 
 const string wave_frames = FIXEDTEXT_BIN_DIR "/wave_frames";
@@ -51,37 +53,31 @@ void limit(int resource, rlim_t value) {
 
 class real_faults : public ::testing::Test {
 protected:
-    void SetUp() override {
-        base_ = faults::make_directory("real_faults");
-        ASSERT_FALSE(base_.empty());
-        cwd_ = base_ + "/run";
-        ASSERT_EQ(mkdir(cwd_.c_str(), 0777), 0);
-    }
-    void TearDown() override { faults::remove_tree(base_); }
+    void SetUp() override { ASSERT_EQ(mkdir(cwd_.c_str(), 0777), 0); }
 
-    faults::launch how(const string& program, std::vector<string> arguments = {}) const {
-        faults::launch l;
+    test_support::launch how(const string& program, std::vector<string> arguments = {}) const {
+        test_support::launch l;
         l.program = program;
         l.arguments = std::move(arguments);
         l.directory = cwd_;
-        l.stdout_path = base_ + "/console";
-        l.stderr_path = base_ + "/report";
-        l.environment = faults::base_environment(FAULTS_RENDERER_DIR);
+        l.environment = faults::renderer_environment(FAULTS_RENDERER_DIR);
+        l.time_limit = std::chrono::seconds(60);
         return l;
     }
 
-    faults::ending run(const faults::launch& l, std::chrono::milliseconds most = std::chrono::seconds(60)) {
-        const faults::ending end = faults::run(l, most);
-        console_ = faults::read_file(l.stdout_path).value_or("");
-        report_ = faults::read_file(l.stderr_path).value_or("");
+    test_support::ending run(const test_support::launch& l) {
+        const test_support::ending end = test_support::run(l);
+        console_ = end.out;
+        report_ = end.err;
         return end;
     }
 
-    std::optional<string> file(const string& name) const { return faults::read_file(cwd_ + "/" + name); }
+    std::optional<string> file(const string& name) const { return test_support::read_file(cwd_ + "/" + name); }
     string path(const string& name) const { return cwd_ + "/" + name; }
 
-    string base_;
-    string cwd_;
+    const test_support::temporary_folder folder_{"real_faults"};
+    const string base_ = folder_.path().string();
+    const string cwd_ = base_ + "/run";
     string console_;
     string report_;
 };
@@ -125,13 +121,13 @@ TEST_F(real_faults, write_refused_part_way_leaves_only_whole_records) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        faults::launch l = how(r.program, r.arguments);
+        test_support::launch l = how(r.program, r.arguments);
         const rlim_t size_limit = r.size_limit;
         l.before_exec = [size_limit] {
             signal(SIGXFSZ, SIG_IGN);
             limit(RLIMIT_FSIZE, size_limit);
         };
-        const faults::ending end = run(l);
+        const test_support::ending end = run(l);
         EXPECT_ENDED_WITH(end, 2);
         EXPECT_EQ(report_, r.report);
         EXPECT_EQ(r.file ? file(r.file).value_or("<missing>") : console_, r.content);
@@ -161,7 +157,7 @@ TEST_F(real_faults, storage_limits_end_with_status_1_or_a_whole_run) {
             const auto outcome_under = [&](rlim_t value) {
                 std::filesystem::remove_all(cwd_);
                 mkdir(cwd_.c_str(), 0777);
-                faults::launch l = how(program);
+                test_support::launch l = how(program);
                 const int resource = r.resource;
                 l.before_exec = [resource, value] { limit(resource, value); };
                 return run(l);
@@ -170,13 +166,13 @@ TEST_F(real_faults, storage_limits_end_with_status_1_or_a_whole_run) {
             rlim_t high = 64u << 20;
             while (high - low > 4096) {
                 const rlim_t middle = low + (high - low) / 2;
-                const faults::ending end = outcome_under(middle);
+                const test_support::ending end = outcome_under(middle);
                 (end.exited && end.status == 127 ? low : high) = middle;
             }
             std::map<int, int> statuses;
             for (rlim_t value = high; value < high + (512u << 10); value += 4096) {
                 SCOPED_TRACE(program + " " + r.name + " " + std::to_string(value));
-                const faults::ending end = outcome_under(value);
+                const test_support::ending end = outcome_under(value);
                 ASSERT_TRUE(end.exited) << end.describe() << "\n" << report_;
                 ++statuses[end.status];
                 if (end.status == 127) {
@@ -215,10 +211,10 @@ TEST_F(real_faults, whole_run_under_any_umask) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.umask);
         for (const char* name : {"30.dat", "30.plt"}) unlink(path(name).c_str());
-        faults::launch l = how(wave_frames);
+        test_support::launch l = how(wave_frames);
         const mode_t mask = c.umask;
         l.before_exec = [mask] { umask(mask); };
-        const faults::ending end = run(l);
+        const test_support::ending end = run(l);
         EXPECT_ENDED_WITH(end, 0);
         EXPECT_EQ(console_, expected::console_of_frames(expected::frame_count));
         EXPECT_EQ(file("30.dat"), expected::wave_data(expected::frame_count));
@@ -236,15 +232,18 @@ TEST_F(real_faults, whole_run_under_any_umask) {
 
 TEST_F(real_faults, fifo_without_a_reader_is_refused_at_the_open) {
     ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
-    faults::ending end = run(how(channel_probe, {"open", "1", "pipe", "records", "1", "3", "close", "1"}),
-                             std::chrono::seconds(20));
+    test_support::launch l = how(channel_probe, {"open", "1", "pipe", "records", "1", "3", "close", "1"});
+    l.time_limit = std::chrono::seconds(20);
+    test_support::ending end = run(l);
     EXPECT_ENDED_WITH(end, 2);
     EXPECT_EQ(report_, "At line 1 of file probe (unit = 1, file = '')\n"
                        "Tabrix runtime error: No process is reading FIFO 'pipe'\n");
 
     // The renderer case: "30.dat" a FIFO stops the run at its first open, before any renderer.
     ASSERT_EQ(mkfifo(path("30.dat").c_str(), 0666), 0);
-    end = run(how(wave_frames), std::chrono::seconds(20));
+    l = how(wave_frames);
+    l.time_limit = std::chrono::seconds(20);
+    end = run(l);
     EXPECT_ENDED_WITH(end, 2);
     EXPECT_EQ(report_, "At line 29 of file 30 (unit = 1, file = '')\n"
                        "Tabrix runtime error: No process is reading FIFO '30.dat'\n");
@@ -252,35 +251,37 @@ TEST_F(real_faults, fifo_without_a_reader_is_refused_at_the_open) {
 }
 
 // Reads the FIFO (opened before the program starts) until the program has ended and every byte
-// is taken; or holds it open without reading when drain is false.
-faults::ending run_beside_reader(const faults::launch& l, const string& fifo, bool drain, string& taken) {
+// is taken; or holds it open without reading when drain is false. The ending holds what the
+// program printed.
+test_support::ending run_beside_reader(const test_support::launch& l, const string& fifo, bool drain, string& taken) {
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (reader < 0) return faults::ending{};
-    const pid_t child = faults::start(l);
+    if (reader < 0) return test_support::ending{};
+    test_support::started child = test_support::start(l);
     int raw = 0;
     bool ended = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + l.time_limit;
+    test_support::ending end;
     for (;;) {
-        if (!ended && waitpid(child, &raw, WNOHANG) == child) ended = true;
+        if (!ended && waitpid(child.pid, &raw, WNOHANG) == child.pid) ended = true;
         char chunk[65536];
         const ssize_t got = drain ? read(reader, chunk, sizeof chunk) : -1;
         if (got > 0) {
             taken.append(chunk, static_cast<std::size_t>(got));
             continue;
         }
-        if (ended) break;
+        if (ended) {
+            end = test_support::decode(raw);
+            break;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &raw, 0);
-            close(reader);
-            faults::ending end;
-            end.timed_out = true;
-            return end;
+            end = test_support::kill_and_reap(child.pid);
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     close(reader);
-    return faults::decode(raw);
+    test_support::finish(child, end);
+    return end;
 }
 
 TEST_F(real_faults, fifo_with_a_reader_gets_every_record_and_a_stalled_one_is_reported) {
@@ -291,10 +292,10 @@ TEST_F(real_faults, fifo_with_a_reader_gets_every_record_and_a_stalled_one_is_re
     ASSERT_EQ(unlink(path("f").c_str()), 0);
     ASSERT_EQ(mkfifo(path("f").c_str(), 0666), 0);
 
-    faults::launch l = how(channel_probe, arguments);
+    const test_support::launch l = how(channel_probe, arguments);
     string taken;
-    faults::ending end = run_beside_reader(l, path("f"), true, taken);
-    report_ = faults::read_file(l.stderr_path).value_or("");
+    test_support::ending end = run_beside_reader(l, path("f"), true, taken);
+    report_ = end.err;
     EXPECT_ENDED_WITH(end, 0);
     EXPECT_EQ(taken, all_records);
 
@@ -303,7 +304,7 @@ TEST_F(real_faults, fifo_with_a_reader_gets_every_record_and_a_stalled_one_is_re
     const auto start = std::chrono::steady_clock::now();
     end = run_beside_reader(l, path("f"), false, taken);
     const auto waited = std::chrono::steady_clock::now() - start;
-    report_ = faults::read_file(l.stderr_path).value_or("");
+    report_ = end.err;
     EXPECT_ENDED_WITH(end, 2);
     EXPECT_EQ(report_, "At line 2 of file probe (unit = 1, file = 'f')\n"
                        "Tabrix runtime error: The FIFO's reader took nothing for 10 seconds\n");
@@ -348,9 +349,9 @@ TEST_F(real_faults, device_that_refuses_the_data_fails_the_close_with_status_2) 
     // The backing store is full from here on: new blocks of the image cannot be kept.
     shell("dd if=/dev/zero of='" + store + "/fill' bs=4k");
 
-    faults::launch l = how(curve_samples);
+    test_support::launch l = how(curve_samples);
     l.directory = mounted;
-    const faults::ending end = run(l);
+    const test_support::ending end = run(l);
     tidy();
     EXPECT_ENDED_WITH(end, 2);
     const bool refused = report_.find("Tabrix runtime error: No space left on device\n") != string::npos ||
@@ -368,12 +369,12 @@ TEST_F(real_faults, device_that_refuses_the_data_fails_the_close_with_status_2) 
 TEST_F(real_faults, renderer_ended_by_sigint_or_sigquit_stops_the_run_by_that_signal) {
     for (const int signal_number : {SIGINT, SIGQUIT}) {
         SCOPED_TRACE(signal_number);
-        faults::launch l = how(wave_frames);
-        l.environment.push_back("STAND_IN_SIGNAL=" + std::to_string(signal_number) + ":3");
-        l.environment.push_back("STAND_IN_LOG=" + base_ + "/launches");
-        faults::write_file(base_ + "/launches", "");
+        test_support::launch l = how(wave_frames);
+        l.environment->push_back("STAND_IN_SIGNAL=" + std::to_string(signal_number) + ":3");
+        l.environment->push_back("STAND_IN_LOG=" + base_ + "/launches");
+        test_support::write_file(base_ + "/launches", "");
         l.before_exec = [] { limit(RLIMIT_CORE, 0); };
-        const faults::ending end = run(l);
+        const test_support::ending end = run(l);
         EXPECT_FALSE(end.exited) << end.describe();
         EXPECT_EQ(end.signal, signal_number) << end.describe();
         // The shell may name the signal that ended its command ("Quit"); the library says nothing.
@@ -436,9 +437,6 @@ class system_call_table_faults : public captured_failures::fixture {
 protected:
     void SetUp() override {
         captured_failures::fixture::SetUp();
-        char pattern[] = "/tmp/real_faults_table.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         faults_now = &faults_;
         calls_ = fixedtext::platform::platform_system_calls;
         calls_.write = half_then_refused;
@@ -447,7 +445,6 @@ protected:
     }
     void TearDown() override {
         faults_now = nullptr;
-        faults::remove_tree(dir_);
         captured_failures::fixture::TearDown();
     }
 
@@ -465,7 +462,8 @@ protected:
     }
     string file_path() const { return dir_ + "/records.txt"; }
 
-    string dir_;
+    const test_support::temporary_folder folder_{"real_faults_table"};
+    const string dir_ = folder_.path().string();
     table_faults faults_;
     fixedtext::platform::system_calls calls_{};
 };
@@ -490,7 +488,7 @@ TEST_F(system_call_table_faults, refused_sync_is_reported_like_a_refused_write) 
     EXPECT_EQ(captured_failures::report(),
               "At line 3 of file table (unit = 3, file = '" + file_path() + "')\nTabrix runtime error: Input/output error\n");
     // The records are in the file all the same; only their way to the device is in doubt.
-    EXPECT_EQ(faults::read_file(file_path()).value_or(""), "       0       0       0\n       1       1       1\n"
+    EXPECT_EQ(test_support::read_file(file_path()).value_or(""), "       0       0       0\n       1       1       1\n"
                                                           "       2       2       2\n");
 }
 
@@ -510,10 +508,10 @@ TEST_F(system_call_table_faults, write_refused_part_way_is_cut_or_said_to_be_lef
         if (truncate_fails) {
             EXPECT_EQ(captured_failures::report(),
                       prefix + "Tabrix runtime error: File too large (the file ends in part of a record)\n");
-            EXPECT_EQ(faults::read_file(file_path()).value_or(""), all.substr(0, all.size() / 2));
+            EXPECT_EQ(test_support::read_file(file_path()).value_or(""), all.substr(0, all.size() / 2));
         } else {
             EXPECT_EQ(captured_failures::report(), prefix + "Tabrix runtime error: File too large\n");
-            EXPECT_EQ(faults::read_file(file_path()).value_or(""), whole_records_within(all, all.size() / 2));
+            EXPECT_EQ(test_support::read_file(file_path()).value_or(""), whole_records_within(all, all.size() / 2));
         }
     }
 }

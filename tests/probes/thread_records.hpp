@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/temporary_folder.hpp"
 
 namespace thread_records {
 
@@ -50,6 +53,16 @@ inline std::vector<std::vector<int>> numbers_by_thread(const std::string& conten
         start += line.size();
     }
     return numbers;
+}
+
+// The same of the file at path; a file that cannot be read is a failure.
+inline std::vector<std::vector<int>> numbers_in_file(const std::string& path) {
+    const std::optional<std::string> content = test_support::read_file(path);
+    if (!content) {
+        ADD_FAILURE() << "cannot read " << path;
+        return std::vector<std::vector<int>>(thread_count);
+    }
+    return numbers_by_thread(*content);
 }
 
 // Every thread's records 0 .. count - 1, each once and in order.
