@@ -21,6 +21,10 @@ inline constexpr std::string_view line_terminator =
     "\n";
 #endif
 
+// Threads: any of these may run in several threads at once; a statement owns its channel from its
+// first call to its last (st_write .. st_write_done, the whole of st_open or st_close), so records
+// never mix. The calls of one record frame come from one thread.
+
 // Connects s.unit to the file named s.file_name (created if missing, never emptied at open).
 void st_open(const statement& s);
 // Disconnects s.unit; nothing happens when it is not connected.
@@ -30,7 +34,8 @@ void st_close(const statement& s);
 void st_write(const statement& s);
 // Reserves n characters at the end of the current record and gives back where they go.
 char* write_block(const statement& s, std::size_t n);
-// Format reversion: ends the current record with its terminator and begins the next.
+// "/" and format reversion: ends the current record with its terminator (the first completed
+// record of a connection cuts stale content) and begins the next.
 void st_next_record(const statement& s);
 // Completes the record with its line terminator, cuts stale file content, ends the statement.
 void st_write_done(const statement& s);

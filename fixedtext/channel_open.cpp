@@ -3,11 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "fixedtext/channel.hpp"
 #include "fixedtext/detail/channel_table.hpp"
-#include "fixedtext/detail/storage.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/text_operations.hpp"
 
@@ -30,6 +28,8 @@ constexpr std::size_t longest_file_name = 258;
                       length, name.data());
     } else if (platform::is_directory_error(error)) {
         std::snprintf(message, sizeof message, "'%.*s' is a directory", length, name.data());
+    } else if (platform::is_no_reader(error)) {
+        std::snprintf(message, sizeof message, "No process is reading FIFO '%.*s'", length, name.data());
     } else {
         fail_statement_errno(s, error);
     }
@@ -63,21 +63,30 @@ int move_off_standard_descriptors(const statement& s, int fd) {
 
 const channel* other_channel_on(const platform::file_status& status, std::int32_t number) {
     if (!status.known) return nullptr;
-    for (const auto& [other_number, other] : detail::table().channels) {
-        if (other_number == number || !other->bytes || !other->identity_known) continue;
-        if (other->volume == status.volume && other->index == status.index) return other.get();
+    for (const channel* other = detail::table().connected; other != nullptr; other = other->next) {
+        if (other->number == number || other->bytes == nullptr || !other->identity_known) continue;
+        if (other->volume == status.volume && other->index == status.index) return other;
     }
     return nullptr;
 }
 
+[[noreturn]] void fail_storage() { fail_os("Memory allocation failed"); }
+
+// With the table's lock held; the new channel's lock is held from its entry to the end.
 void connect_file(const statement& s) {
     // Connecting a connected number replaces its old connection.
-    st_close(statement{s.unit, s.source_label, s.line, {}});
-    auto made = std::make_unique<channel>();
-    made->number = s.unit;
+    if (channel* old = detail::find_channel(s.unit)) {
+        detail::close_connected(statement{s.unit, s.source_label, s.line, {}}, *old);
+    }
+    channel* made = detail::make_channel();
+    if (made == nullptr) fail_storage();
     channel& c = *made;
+    detail::hold_channel(c);
+    c.number = s.unit;
+    c.name_length = 0;
+    c.bytes = nullptr;
     // The entry exists, with an empty name, while the open is under way: a refusal names no file.
-    detail::table().channels[s.unit] = std::move(made);
+    detail::insert_channel(c);
 
     const std::string_view name = trim_text_view(s.file_name);
     if (name.size() > longest_file_name) fail_open_refusal(s, name, ENOENT);
@@ -98,24 +107,32 @@ void connect_file(const statement& s) {
         fail_statement(s, already_open_failure);
     }
 
-    c.bytes = make_stream(fd, shape_of_descriptor(fd, status));
-    if (!c.bytes || !detail::allocate_record_buffer(c, detail::file_record_buffer_size)) {
-        fail_os("Memory allocation failed");
+    stream_shape shape = shape_of_descriptor(fd, status);
+    shape.sync_at_close = s.sync_at_close;
+    if (!open_stream(c.byte_stream, fd, shape) ||
+        !detail::allocate_record_buffer(c, detail::file_record_buffer_size) || !detail::set_name(c, s.file_name)) {
+        int ignored = 0;
+        platform::close_descriptor(fd, &ignored);
+        fail_storage();
     }
-    c.name.assign(s.file_name);
+    c.bytes = &c.byte_stream;
     c.action = action;
     c.end_of_file = status.regular && status.size > 0 ? detail::end_of_file_state::no_end
                                                       : detail::end_of_file_state::at_end;
     c.record_length = detail::file_record_length;
     c.room = detail::file_record_length;
     detail::take_identity(c, status);
+    detail::release_channel();
 }
 
 }  // namespace
 
 void st_open(const statement& s) {
     if (s.unit < 0) fail_statement(s, bad_option_failure, "Bad unit number in OPEN statement");
-    detail::with_storage([&] { connect_file(s); });
+    detail::end_statement();
+    const detail::table_hold hold;
+    detail::wait_if_process_ends();
+    connect_file(s);
 }
 
 }  // namespace fixedtext

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "fixedtext/channel.hpp"
 #include "fixedtext/detail/channel_table.hpp"
@@ -28,7 +26,7 @@ void reserve_record(channel& c, const statement& s, std::size_t needed) {
     const std::size_t factor = (needed + base - 1) / base;
     if (factor > SIZE_MAX / base) fail_statement_errno(s, ENOMEM);
     const std::size_t capacity = base * factor;
-    std::unique_ptr<char[]> grown(new (std::nothrow) char[capacity]);
+    detail::byte_storage grown = detail::allocate_bytes(capacity);
     if (!grown) fail_statement_errno(s, ENOMEM);
     if (c.record_used > 0) std::memcpy(grown.get(), c.record.get(), c.record_used);
     c.record = std::move(grown);
@@ -47,7 +45,9 @@ void emit_record(channel& c, const statement& s) {
     const std::size_t length = c.record_used + line_terminator.size();
     c.record_used = 0;
     int error = 0;
-    if (c.bytes->write(c.record.get(), length, &error) != 0) fail_statement_errno(s, error);
+    if (c.bytes->write(c.record.get(), length, &error) != 0) {
+        detail::fail_refused_write_on(s, c, error);
+    }
 }
 
 // The first completed record of a connection cuts whatever the file held after it.
@@ -59,22 +59,22 @@ void cut_stale_content(channel& c, const statement& s) {
     c.end_of_file = detail::end_of_file_state::at_end;
     stream& bytes = *c.bytes;
     int error = 0;
-    if (bytes.flush(&error) != 0) fail_statement_errno(s, error);
+    if (bytes.flush(&error) != 0) detail::fail_refused_write_on(s, c, error);
     if (bytes.special || !bytes.seekable()) return;
     if (bytes.truncate(bytes.tell(), &error) != 0) fail_statement_errno(s, error);
 }
 
 }  // namespace
 
+// The statement takes its channel's lock here and keeps it until st_write_done (or its failure).
 void st_write(const statement& s) {
-    detail::channel_table& t = detail::table();
-    t.under_way = nullptr;
+    // A statement of this thread that never ended does not keep its channel.
+    detail::end_statement();
     channel& c = detail::statement_channel(s);
     if (c.action == detail::channel_action::read) {
         fail_statement(s, action_failure, "Cannot write to file opened for READ");
     }
     begin_record(c);
-    t.under_way = &c;
 }
 
 char* write_block(const statement& s, std::size_t n) {
@@ -95,6 +95,9 @@ char* write_block(const statement& s, std::size_t n) {
 void st_next_record(const statement& s) {
     channel& c = detail::statement_channel(s);
     emit_record(c, s);
+    // The first completed record cuts stale content even when the statement goes on, so that a
+    // failure later in it leaves exactly the records completed before.
+    cut_stale_content(c, s);
     begin_record(c);
 }
 
@@ -103,7 +106,7 @@ void st_write_done(const statement& s) {
     emit_record(c, s);
     cut_stale_content(c, s);
     begin_record(c);
-    detail::table().under_way = nullptr;
+    detail::end_statement();
 }
 
 format_cache& st_format_cache(const statement& s) { return detail::statement_channel(s).formats; }

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <thread>
 
 #include "fixedtext/detail/channel_hooks.hpp"
 #include "fixedtext/detail/internal_failure.hpp"
@@ -30,6 +33,10 @@ detail::channel_hooks channels{};
 std::atomic<bool> report_made{false};
 // Set once the channels are closed for process end: exit() may not be called again from there.
 std::atomic<bool> leaving{false};
+// This thread made the first report, or runs the way out: its next failure is a recursive one.
+thread_local bool ending_here = false;
+// Another thread failed while this process was already on its way out.
+std::atomic<bool> failed_meanwhile{false};
 
 constexpr std::size_t piece_room = 2048;
 
@@ -100,12 +107,25 @@ private:
 
 // The recursion rule: only the first failure of a process prints its report. Gives the status to
 // end with: status after printing, or 4 without printing anything.
+//
+// Threads: the failing thread first lets go of the channel locks it holds. A failure in another
+// thread than the one on the way out prints nothing and waits there, so that the one report is
+// whole and the way out can take every channel's lock; the process then ends with status 4.
 template <typename Print>
 int report_once(int status, Print print) {
-    if (report_made.exchange(true)) return exit_recursive_failure;
-    print();
-    return status;
+    if (channels.release_held != nullptr) channels.release_held();
+    const bool first = !report_made.exchange(true);
+    if (first && (ending_here || !leaving.load())) {
+        ending_here = true;
+        print();
+        return status;
+    }
+    if (ending_here) return exit_recursive_failure;
+    failed_meanwhile.store(true);
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
+
+constexpr std::string_view partial_record_note = " (the file ends in part of a record)";
 
 void report_locus(const statement& s) {
     if (s.source_label.empty()) return;
@@ -144,12 +164,29 @@ void report_line(std::string_view prefix, std::string_view text) {
 // A buffer that cannot be written out is reported (unless a report came first) and ends the
 // process with that status instead of the one it was ending with.
 void close_channels_at_process_end() {
+    ending_here = true;
     leaving.store(true);
     int error = 0;
-    if (channels.close_all == nullptr || channels.close_all(error)) return;
+    bool partial_record_left = false;
+    if (channels.close_all == nullptr || channels.close_all(error, partial_record_left)) {
+        if (failed_meanwhile.load()) std::_Exit(exit_recursive_failure);
+        return;
+    }
     const error_description description(error);
-    std::_Exit(report_once(exit_runtime_failure,
-                           [&] { report_line("Tabrix runtime error: ", description.view()); }));
+    const int status = report_once(exit_runtime_failure, [&] {
+        report_piece piece;
+        piece.append("Tabrix runtime error: ");
+        piece.append(description.view());
+        if (partial_record_left) piece.append(partial_record_note);
+        piece.append("\n");
+        piece.send();
+    });
+    std::_Exit(failed_meanwhile.load() ? exit_recursive_failure : status);
+}
+
+[[noreturn]] void report_exhausted_storage() {
+    errno = ENOMEM;
+    fail_os("Memory allocation failed");
 }
 
 }  // namespace
@@ -179,6 +216,16 @@ void fail_statement(const statement& s, std::int32_t, std::string_view message) 
 void fail_statement_errno(const statement& s, int error_number) {
     const error_description description(error_number);
     fail_with_text(s, description.view());
+}
+
+void fail_refused_write(const statement& s, int error_number, bool partial_record_left) {
+    const error_description description(error_number);
+    if (!partial_record_left) fail_with_text(s, description.view());
+    char text[sizeof(error_description) + partial_record_note.size()];
+    const std::string_view described = description.view();
+    std::memcpy(text, described.data(), described.size());
+    std::memcpy(text + described.size(), partial_record_note.data(), partial_record_note.size());
+    fail_with_text(s, std::string_view(text, described.size() + partial_record_note.size()));
 }
 
 void fail_os(std::string_view message) {
@@ -227,6 +274,9 @@ void fail_internal(const statement& s, std::string_view message) {
 void register_channel_hooks(const channel_hooks& hooks) {
     channels = hooks;
     std::atexit(close_channels_at_process_end);
+    // Storage that runs out is reported where it runs out: under a real limit the exception that
+    // would carry it may find no storage of its own and end the process with an abort instead.
+    if (std::get_new_handler() == nullptr) std::set_new_handler(report_exhausted_storage);
 }
 
 }  // namespace detail

@@ -34,13 +34,19 @@ enum exit_status : int {
 // As above, with the system's description of error_number as the message.
 [[noreturn]] void fail_statement_errno(const statement& s, int error_number);
 
+// A write-out the system refused: as fail_statement_errno, with a note on the failure line when
+// the file was left ending in part of a record that could not be cut away.
+[[noreturn]] void fail_refused_write(const statement& s, int error_number, bool partial_record_left);
+
 // Storage that could not be obtained: "Operating system error: ..." and the message; status 1.
 [[noreturn]] void fail_os(std::string_view message);
 
 // A run-time failure without a statement: printf-style message; status 2.
 [[noreturn]] void fail_runtime(const char* message_format, ...);
 
-// Ends the process with status; close_all_channels runs on the way out.
+// Ends the process with status; close_all_channels runs on the way out. A failure in a second
+// thread while a first one is ending the process reports nothing and waits; the process then ends
+// with status 4 once the first report is whole and every channel is closed.
 [[noreturn]] void exit_process(int status);
 
 // The standard text of a failure code ("Unknown error code" for any other).

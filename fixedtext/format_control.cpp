@@ -27,28 +27,40 @@ format_control::format_control(const parsed_format& format) : nodes_(format.node
 
 bool format_control::holds_data_descriptor(std::uint32_t group) const {
     for (std::uint32_t i = group + 1; i < nodes_[group].end; ++i) {
+        if (is_data_descriptor(nodes_[i].kind)) return true;
+    }
+    return false;
+}
+
+bool format_control::holds_descriptor(std::uint32_t group) const {
+    for (std::uint32_t i = group + 1; i < nodes_[group].end; ++i) {
         if (nodes_[i].kind != descriptor_kind::group) return true;
     }
     return false;
 }
 
-control_step format_control::serve(std::uint32_t node, bool reverted) {
+control_step format_control::serve(std::uint32_t node) {
     current_ = node;
     served_ = 1;
     used_since_reversion_ = true;
-    return {reverted ? control_outcome::descriptor_after_reversion : control_outcome::descriptor,
-            &nodes_[node], {}};
+    ++item_number_;
+    return {control_outcome::descriptor, &nodes_[node]};
 }
 
-control_step format_control::next_item() {
-    ++item_number_;
-    if (current_ != 0 && served_ < nodes_[current_].repeat) {
-        ++served_;
-        return {control_outcome::descriptor, &nodes_[current_], {}};
+format_failure format_control::failure() const {
+    if (last_ == control_outcome::exhausted_descriptors) {
+        return {"Exhausted data descriptors in format", nodes_[open_.top().node].source_position - 1};
+    }
+    return {"Insufficient data descriptors in format after reversion", nodes_[0].source_position - 1};
+}
+
+control_step format_control::walk(bool item_remains) {
+    if (exhausted_) {
+        last_ = control_outcome::exhausted_descriptors;
+        return {last_, nullptr};
     }
     current_ = 0;
 
-    bool reverted = false;
     for (;;) {
         open_group& group = open_.top();
         const format_node& group_node = nodes_[group.node];
@@ -56,18 +68,27 @@ control_step format_control::next_item() {
         if (next_node_ < group_node.end) {
             const std::uint32_t index = next_node_;
             const format_node& node = nodes_[index];
-            if (node.kind != descriptor_kind::group) {
-                next_node_ = index + 1;
-                return serve(index, reverted);
+            if (node.kind == descriptor_kind::group) {
+                // A group of nothing but groups would turn its passes without doing anything.
+                if (!holds_descriptor(index)) {
+                    next_node_ = node.end;
+                } else {
+                    open_.push({index, 1});
+                    next_node_ = index + 1;
+                }
+                continue;
             }
-            // A group without data descriptors would turn its passes without serving anything.
-            if (!holds_data_descriptor(index)) {
-                next_node_ = node.end;
-            } else {
-                open_.push({index, 1});
+            if (is_data_descriptor(node.kind)) {
+                if (!item_remains) return {control_outcome::statement_end, nullptr};
                 next_node_ = index + 1;
+                return serve(index);
             }
-            continue;
+            next_node_ = index + 1;
+            if (node.kind == descriptor_kind::colon) {
+                if (!item_remains) return {control_outcome::statement_end, nullptr};
+                continue;
+            }
+            return {control_outcome::control, &node};
         }
 
         if (open_.size() > 1) {
@@ -81,11 +102,12 @@ control_step format_control::next_item() {
             continue;
         }
 
-        // The final ")" of the list: reversion, which must have something to resume with.
+        // The final ")" of the list: the statement ends here, or reversion, which must have
+        // something to resume with.
+        if (!item_remains) return {control_outcome::statement_end, nullptr};
         if (!used_since_reversion_) {
-            return {control_outcome::insufficient_descriptors, nullptr,
-                    {"Insufficient data descriptors in format after reversion",
-                     nodes_[0].source_position - 1}};
+            last_ = control_outcome::insufficient_descriptors;
+            return {last_, nullptr};
         }
         std::uint32_t last_group = 0;
         for (std::uint32_t i = 1; i < nodes_[0].end; i = nodes_[i].end) {
@@ -94,15 +116,13 @@ control_step format_control::next_item() {
         if (last_group == 0) {
             next_node_ = 1;
         } else {
-            if (!holds_data_descriptor(last_group)) {
-                return {control_outcome::exhausted_descriptors, nullptr,
-                        {"Exhausted data descriptors in format", nodes_[last_group].source_position - 1}};
-            }
             open_.push({last_group, 1});
             next_node_ = last_group + 1;
+            // The record ends all the same; the failure comes with the next step.
+            exhausted_ = !holds_data_descriptor(last_group);
         }
         used_since_reversion_ = false;
-        reverted = true;
+        return {control_outcome::reversion, nullptr};
     }
 }
 

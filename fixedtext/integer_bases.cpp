@@ -41,6 +41,17 @@ std::size_t blank_zero_field(char* out, std::int32_t w) {
     return static_cast<std::size_t>(width);
 }
 
+std::size_t edit_decimal_magnitude(char* out, bool negative, std::uint64_t magnitude, std::int32_t w,
+                                   std::int32_t m, sign_mode sign) {
+    if (m == 0 && magnitude == 0) return blank_zero_field(out, w);
+    const int digit_count = detail::decimal_digit_count(magnitude);
+    const char sign_char = negative ? '-' : sign == sign_mode::plus ? '+' : '\0';
+    return place_integer(out, w, m, sign_char, digit_count, [&](char* end) {
+        std::uint64_t rest = magnitude;
+        for (int i = 0; i < digit_count; ++i, rest /= 10) *--end = static_cast<char>('0' + rest % 10);
+    });
+}
+
 std::size_t edit_unsigned_base(char* out, std::uint64_t value, integer_base base, std::int32_t w, std::int32_t m) {
     if (m == 0 && value == 0) return blank_zero_field(out, w);
     const int bits = static_cast<int>(base);
@@ -60,16 +71,15 @@ std::size_t integer_field_room(std::int32_t w, std::int32_t m) {
 }
 
 std::size_t edit_integer_field(char* out, std::int64_t value, std::int32_t w, std::int32_t m, sign_mode sign) {
-    if (m == 0 && value == 0) return blank_zero_field(out, w);
     const bool negative = value < 0;
     // Unsigned negation gives the most negative value its magnitude too.
     const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    const int digit_count = detail::decimal_digit_count(magnitude);
-    const char sign_char = negative ? '-' : sign == sign_mode::plus ? '+' : '\0';
-    return place_integer(out, w, m, sign_char, digit_count, [&](char* end) {
-        std::uint64_t rest = magnitude;
-        for (int i = 0; i < digit_count; ++i, rest /= 10) *--end = static_cast<char>('0' + rest % 10);
-    });
+    return edit_decimal_magnitude(out, negative, magnitude, w, m, sign);
+}
+
+std::size_t edit_unsigned_integer_field(char* out, std::uint64_t value, std::int32_t w, std::int32_t m,
+                                        sign_mode sign) {
+    return edit_decimal_magnitude(out, false, value, w, m, sign);
 }
 
 std::size_t base_field_room(std::int32_t w, std::int32_t m) {

@@ -2,6 +2,7 @@
 #include "fixedtext/detail/platform.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace fixedtext::platform {
 
@@ -52,6 +53,10 @@ int set_length(int fd, file_offset length, int* error) {
 
 int close_descriptor(int fd, int* error) { return system_calls_in_use().close(fd, error); }
 
+int sync_data(int fd, int* error) {
+    return repeated([&] { return system_calls_in_use().sync_data(fd, error); }, error);
+}
+
 long write_report(const char* data, std::size_t size, int* error) {
     return repeated([&] { return system_calls_in_use().report_write(data, size, error); }, error);
 }
@@ -64,6 +69,16 @@ bool working_directory(char* room, std::size_t room_size, int* error) {
 
 int run_command(const char* command) { return system_calls_in_use().run_command(command); }
 
+int interrupting_signal(int command_status) {
+    return system_calls_in_use().interrupting_signal(command_status);
+}
+
+void end_by_signal(int signal_number) {
+    system_calls_in_use().end_by_signal(signal_number);
+    // A table that does not end the process still may not return here.
+    std::abort();
+}
+
 // Both platforms' C libraries give errno values. The Windows runtime reports a directory as
 // EACCES, so only a genuine EISDIR counts as one.
 bool is_interrupted(int error_number) { return error_number == EINTR; }
@@ -72,5 +87,16 @@ bool is_read_only_file_system(int error_number) { return error_number == EROFS; 
 bool is_not_found(int error_number) { return error_number == ENOENT; }
 bool is_directory_error(int error_number) { return error_number == EISDIR; }
 bool is_out_of_room(int error_number) { return error_number == ERANGE; }
+bool is_no_reader(int error_number) { return error_number == no_reader_error; }
+
+static_assert(write_wait_seconds == 10, "the text below names the wait");
+
+const char* describe_error(int error_number, char* room, std::size_t room_size) {
+    switch (error_number) {
+        case no_reader_error: return "No process is reading the FIFO";
+        case stalled_reader_error: return "The FIFO's reader took nothing for 10 seconds";
+        default: return describe_system_error(error_number, room, room_size);
+    }
+}
 
 }  // namespace fixedtext::platform

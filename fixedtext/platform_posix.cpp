@@ -1,5 +1,9 @@
 // The operating-system calls of the library on POSIX systems, one attempt each.
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -38,10 +42,53 @@ Result failed(Result result, int* error) {
     return result;
 }
 
+// The umask decides for group and others; the owner always reads and writes what it created.
+int create(const char* name, int flags) {
+    const int fd = ::open(name, flags | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) return fd;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && (info.st_mode & 0600) != 0600) {
+        ::fchmod(fd, (info.st_mode & 07777) | 0600);
+    }
+    return fd;
+}
+
+bool is_fifo(int fd) {
+    struct stat info;
+    return ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// A FIFO is written only, so that the program is never its own reader (nor wakes a waiting reader
+// only to leave it at once), and the open fails at once when nothing reads it.
+int open_fifo(const char* name, int flags, int* error) {
+    if ((flags & O_ACCMODE) != O_RDONLY) flags = (flags & ~O_ACCMODE) | O_WRONLY;
+    const int fd = ::open(name, flags);
+    if (fd < 0) *error = errno == ENXIO ? no_reader_error : errno;
+    return fd;
+}
+
 int posix_open(const char* name, open_access access, int* error) {
-    // The shell commands the programs run must not inherit the files' descriptors.
-    const int flags = access_flags(access) | O_CREAT | O_CLOEXEC;
-    return failed(::open(name, flags, S_IRUSR | S_IWUSR), error);
+    // The shell commands the programs run must not inherit the files' descriptors. Nothing is
+    // waited for at the open; a FIFO stays non-blocking so that a reader that stops cannot hold
+    // the program for ever, every other file is written blocking as usual.
+    const int flags = access_flags(access) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    struct stat named;
+    if (::stat(name, &named) == 0 && S_ISFIFO(named.st_mode)) return open_fifo(name, flags, error);
+    for (;;) {
+        int fd = ::open(name, flags);
+        if (fd < 0 && errno == ENOENT) {
+            fd = create(name, flags);
+            // Made by someone else in between: open what is there.
+            if (fd < 0 && errno == EEXIST) continue;
+        }
+        if (fd < 0) return failed(fd, error);
+        if (is_fifo(fd)) {
+            ::close(fd);
+            return open_fifo(name, flags, error);
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
 }
 
 int posix_status(int fd, file_status* status, int* error) {
@@ -61,8 +108,20 @@ int posix_duplicate_at_least(int fd, int min_fd, int* error) {
 }
 
 long posix_write(int fd, const void* data, std::size_t size, int* error) {
+    const long put = static_cast<long>(::write(fd, data, size));
+    if (put >= 0 || errno != EAGAIN) return failed(put, error);
+    // A FIFO whose reader has not taken the last bytes: wait for room, not for ever.
+    pollfd room{fd, POLLOUT, 0};
+    const int ready = ::poll(&room, 1, write_wait_seconds * 1000);
+    if (ready < 0) return failed(-1L, error);
+    if (ready == 0) {
+        *error = stalled_reader_error;
+        return -1;
+    }
     return failed(static_cast<long>(::write(fd, data, size)), error);
 }
+
+int posix_sync_data(int fd, int* error) { return failed(::fdatasync(fd), error); }
 
 file_offset posix_seek(int fd, file_offset offset, int whence, int* error) {
     return failed(static_cast<file_offset>(::lseek(fd, static_cast<off_t>(offset), whence)), error);
@@ -88,6 +147,31 @@ bool posix_working_directory(char* room, std::size_t room_size, int* error) {
 
 int posix_run_command(const char* command) { return std::system(command); }
 
+// The shell either ends by the signal itself or, when it did not run the command in its own
+// place, exits with 128 and the signal's number.
+int posix_interrupting_signal(int status) {
+    if (status == -1) return 0;
+    int signal_number = 0;
+    if (WIFSIGNALED(status)) {
+        signal_number = WTERMSIG(status);
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) > 128) {
+        signal_number = WEXITSTATUS(status) - 128;
+    }
+    return signal_number == SIGINT || signal_number == SIGQUIT ? signal_number : 0;
+}
+
+void posix_end_by_signal(int signal_number) {
+    ::signal(signal_number, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal_number);
+}
+
+void* posix_allocate(std::size_t size) { return std::malloc(size); }
+void posix_release(void* storage) { std::free(storage); }
+
 }  // namespace
 
 const system_calls platform_system_calls = {
@@ -96,6 +180,7 @@ const system_calls platform_system_calls = {
     .is_terminal = posix_is_terminal,
     .duplicate_at_least = posix_duplicate_at_least,
     .write = posix_write,
+    .sync_data = posix_sync_data,
     .seek = posix_seek,
     .truncate = posix_truncate,
     .close = posix_close,
@@ -103,9 +188,13 @@ const system_calls platform_system_calls = {
     .prepare_standard_streams = posix_prepare_standard_streams,
     .working_directory = posix_working_directory,
     .run_command = posix_run_command,
+    .interrupting_signal = posix_interrupting_signal,
+    .end_by_signal = posix_end_by_signal,
+    .allocate = posix_allocate,
+    .release = posix_release,
 };
 
-const char* describe_error(int error_number, char* room, std::size_t room_size) {
+const char* describe_system_error(int error_number, char* room, std::size_t room_size) {
     const char* text = described(::strerror_r(error_number, room, room_size), room);
     if (text != nullptr && text[0] != '\0') return text;
     std::snprintf(room, room_size, "Unknown error %d", error_number);

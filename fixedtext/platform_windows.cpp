@@ -119,6 +119,12 @@ int windows_truncate(int fd, file_offset length, int* error) {
     return 0;
 }
 
+int windows_sync_data(int fd, int* error) {
+    const int result = _commit(fd);
+    if (result != 0) *error = errno;
+    return result;
+}
+
 int windows_close(int fd, int* error) {
     const int result = _close(fd);
     if (result != 0) *error = errno;
@@ -147,6 +153,13 @@ bool windows_working_directory(char* room, std::size_t room_size, int* error) {
 
 int windows_run_command(const char* command) { return std::system(command); }
 
+// The console's Ctrl-C ends a command with STATUS_CONTROL_C_EXIT; it is not passed on as a signal.
+int windows_interrupting_signal(int) { return 0; }
+void windows_end_by_signal(int signal_number) { std::_Exit(128 + signal_number); }
+
+void* windows_allocate(std::size_t size) { return std::malloc(size); }
+void windows_release(void* storage) { std::free(storage); }
+
 }  // namespace
 
 const system_calls platform_system_calls = {
@@ -155,6 +168,7 @@ const system_calls platform_system_calls = {
     .is_terminal = windows_is_terminal,
     .duplicate_at_least = windows_duplicate_at_least,
     .write = windows_write,
+    .sync_data = windows_sync_data,
     .seek = windows_seek,
     .truncate = windows_truncate,
     .close = windows_close,
@@ -162,9 +176,13 @@ const system_calls platform_system_calls = {
     .prepare_standard_streams = windows_prepare_standard_streams,
     .working_directory = windows_working_directory,
     .run_command = windows_run_command,
+    .interrupting_signal = windows_interrupting_signal,
+    .end_by_signal = windows_end_by_signal,
+    .allocate = windows_allocate,
+    .release = windows_release,
 };
 
-const char* describe_error(int error_number, char*, std::size_t) {
+const char* describe_system_error(int error_number, char*, std::size_t) {
     // The runtime keeps this text per thread.
     const char* text = std::strerror(error_number);
     return text != nullptr ? text : "Unknown error";

@@ -26,4 +26,8 @@ bool working_directory(std::string& path) {
 
 int run_command(const char* command) { return platform::run_command(command); }
 
+int interrupting_signal(int command_status) { return platform::interrupting_signal(command_status); }
+
+void end_by_signal(int signal_number) { platform::end_by_signal(signal_number); }
+
 }  // namespace fixedtext::process

@@ -12,32 +12,77 @@ namespace {
 
 using platform::file_offset;
 
+constexpr std::size_t bits_per_word = 64;
+
 void note_written(stream& s, std::size_t count) {
     s.position += static_cast<file_offset>(count);
+    s.written = true;
     if (s.seekable() && s.position > s.length) s.length = s.position;
 }
 
-int write_fully(stream& s, const void* data, std::size_t size, int* error) {
+void mark_record_end(stream& s, std::size_t end) {
+    const std::size_t bit = end - 1;
+    s.record_ends[bit / bits_per_word] |= std::uint64_t{1} << (bit % bits_per_word);
+}
+
+// How many of the first done bytes of the buffer are whole records.
+std::size_t whole_records_in(const stream& s, std::size_t done) {
+    for (std::size_t end = done; end > 0; --end) {
+        const std::size_t bit = end - 1;
+        if ((s.record_ends[bit / bits_per_word] >> (bit % bits_per_word)) & 1u) return end;
+    }
+    return 0;
+}
+
+// A write-out refused part-way leaves a record cut short at the end of the file: a regular file
+// is cut back to whole_end, the end of its last whole record; anything else keeps the bytes.
+void cut_partial_record(stream& s, file_offset whole_end) {
+    if (s.position == whole_end) return;
+    int ignored = 0;
+    if (!s.special && s.seekable() && platform::set_length(s.fd, whole_end, &ignored) == 0) {
+        s.length = whole_end;
+        s.position = whole_end;
+        platform::seek(s.fd, whole_end, SEEK_SET, &ignored);
+        return;
+    }
+    s.partial_record_left = true;
+}
+
+// from_buffer: the bytes are the buffer, whose record ends are marked; otherwise they are one record.
+int write_fully(stream& s, const void* data, std::size_t size, bool from_buffer, int* error) {
+    const file_offset start = s.position;
     const char* next = static_cast<const char*>(data);
-    while (size > 0) {
-        const long put = platform::write_some(s.fd, next, size, error);
-        if (put < 0) return -1;
+    std::size_t done = 0;
+    while (done < size) {
+        long put = platform::write_some(s.fd, next, size - done, error);
         if (put == 0) {
             // A descriptor that takes nothing would keep the loop here for ever.
             *error = EIO;
+            put = -1;
+        }
+        if (put < 0) {
+            const std::size_t whole = from_buffer ? whole_records_in(s, done) : 0;
+            cut_partial_record(s, start + static_cast<file_offset>(whole));
             return -1;
         }
         note_written(s, static_cast<std::size_t>(put));
         next += put;
-        size -= static_cast<std::size_t>(put);
+        done += static_cast<std::size_t>(put);
     }
     return 0;
 }
 
 int set_length_of(stream& s, file_offset length, int* error) {
     if (platform::set_length(s.fd, length, error) != 0) return -1;
+    s.written = true;
     if (s.seekable()) s.length = length;
     return 0;
+}
+
+// The file is complete on its device when its close returns.
+int sync_if_asked(stream& s, int* error) {
+    if (!s.sync_at_close || !s.written || s.special || s.fd < 0) return 0;
+    return platform::sync_data(s.fd, error);
 }
 
 int release_descriptor(stream& s, int* error) {
@@ -47,17 +92,34 @@ int release_descriptor(stream& s, int* error) {
     return platform::close_descriptor(fd, error);
 }
 
+// Writes out, syncs and releases; the descriptor is released whatever came before, and the
+// first failure is the one reported.
+int finish(stream& s, int written_out, int write_error, int* error) {
+    int sync_error = 0;
+    const int synced = written_out == 0 ? sync_if_asked(s, &sync_error) : 0;
+    const int released = release_descriptor(s, error);
+    if (written_out != 0) {
+        *error = write_error;
+        return -1;
+    }
+    if (synced != 0) {
+        *error = sync_error;
+        return -1;
+    }
+    return released;
+}
+
 // Unbuffered: every write goes to the descriptor at once.
 
 int unbuffered_write(stream& s, const void* data, std::size_t size, int* error) {
-    return write_fully(s, data, size, error);
+    return write_fully(s, data, size, false, error);
 }
 file_offset unbuffered_tell(const stream& s) { return s.position; }
 int unbuffered_truncate(stream& s, file_offset length, int* error) {
     return set_length_of(s, length, error);
 }
 int unbuffered_flush(stream&, int*) { return 0; }
-int unbuffered_close(stream& s, int* error) { return release_descriptor(s, error); }
+int unbuffered_close(stream& s, int* error) { return finish(s, 0, 0, error); }
 
 // Buffered: bytes wait in the buffer until it cannot take the next write or is written out.
 
@@ -65,17 +127,21 @@ int buffered_flush(stream& s, int* error) {
     if (s.pending == 0) return 0;
     const std::size_t count = s.pending;
     // Bytes that could not be written are dropped: the failure is reported, never retried.
+    const int result = write_fully(s, s.buffer.get(), count, true, error);
     s.pending = 0;
-    return write_fully(s, s.buffer.get(), count, error);
+    std::memset(s.record_ends, 0, sizeof s.record_ends);
+    return result;
 }
 
 int buffered_write(stream& s, const void* data, std::size_t size, int* error) {
     if (s.pending > 0 && size > stream_buffer_size - s.pending) {
         if (buffered_flush(s, error) != 0) return -1;
     }
-    if (s.pending == 0 && size > direct_write_size) return write_fully(s, data, size, error);
+    if (s.pending == 0 && size > direct_write_size) return write_fully(s, data, size, false, error);
+    if (size == 0) return 0;
     std::memcpy(s.buffer.get() + s.pending, data, size);
     s.pending += size;
+    mark_record_end(s, s.pending);
     return 0;
 }
 
@@ -89,13 +155,7 @@ int buffered_truncate(stream& s, file_offset length, int* error) {
 int buffered_close(stream& s, int* error) {
     int flush_error = 0;
     const int flushed = buffered_flush(s, &flush_error);
-    // The descriptor is released even when the buffer could not be written out.
-    const int released = release_descriptor(s, error);
-    if (flushed != 0) {
-        *error = flush_error;
-        return -1;
-    }
-    return released;
+    return finish(s, flushed, flush_error, error);
 }
 
 }  // namespace
@@ -121,20 +181,32 @@ stream_shape shape_of_descriptor(int fd, const platform::file_status& status) {
     return shape;
 }
 
+bool open_stream(stream& s, int fd, const stream_shape& shape, char* buffer_room) {
+    s.fd = fd;
+    s.length = shape.length;
+    s.special = shape.special;
+    s.sync_at_close = shape.sync_at_close;
+    s.written = false;
+    s.partial_record_left = false;
+    s.position = shape.position;
+    s.pending = 0;
+    std::memset(s.record_ends, 0, sizeof s.record_ends);
+    if (!shape.buffered) {
+        s.operations = &unbuffered_operations;
+        return true;
+    }
+    s.operations = &buffered_operations;
+    if (buffer_room != nullptr) {
+        s.buffer = detail::static_bytes(buffer_room);
+    } else if (!s.buffer || !s.buffer.get_deleter().owned) {
+        s.buffer = detail::allocate_bytes(stream_buffer_size);
+    }
+    return s.buffer != nullptr;
+}
+
 std::unique_ptr<stream> make_stream(int fd, const stream_shape& shape) {
     std::unique_ptr<stream> made(new (std::nothrow) stream);
-    if (!made) return nullptr;
-    made->fd = fd;
-    made->length = shape.length;
-    made->special = shape.special;
-    made->position = shape.position;
-    if (shape.buffered) {
-        made->buffer.reset(new (std::nothrow) char[stream_buffer_size]);
-        if (!made->buffer) return nullptr;
-        made->operations = &buffered_operations;
-    } else {
-        made->operations = &unbuffered_operations;
-    }
+    if (!made || !open_stream(*made, fd, shape)) return nullptr;
     return made;
 }
 

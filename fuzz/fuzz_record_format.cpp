@@ -3,14 +3,16 @@
 // the process.
 //
 // Input: one byte for the buffer length, the format text up to the first line feed, then items,
-// each a tag byte (0 integer, 1 real, 2 text, taken modulo 3) and its bytes: four for an integer
-// or the bits of a real, a length byte and that many bytes for a text.
+// each a tag byte taken modulo 7 and its bytes: 0 a 32-bit integer (four bytes), 1 the bits of a
+// single (four), 2 a text (a length byte and that many bytes), 3 a 64-bit integer (eight), 4 the
+// bits of a double (eight), 5 a logical (one), 6 an unsigned 64-bit integer (eight).
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <memory>
 #include <span>
 #include <string>
@@ -49,6 +51,10 @@ public:
         std::uint32_t w = 0;
         for (int i = 0; i < 4; ++i) w |= std::uint32_t{byte()} << (8 * i);
         return w;
+    }
+    std::uint64_t double_word() {
+        const std::uint64_t low = word();
+        return low | (std::uint64_t{word()} << 32);
     }
     std::string_view text(std::size_t length) {
         length = std::min(length, bytes_.size() - pos_);
@@ -119,7 +125,41 @@ void dispatch(std::span<char> buffer, const statement& file, std::string_view fo
             into_channel(file, format, items, std::make_index_sequence<N>{});
         });
         st_close(file);
+        // The same row as a range that is no span, handed over one item at a time.
+        const std::list<item> row(items.begin(), items.end());
+        run_statement([&] {
+            static const statement s{internal_unit, "fuzz", 3};
+            format_record(buffer, s, format, row);
+        });
+        run_statement([&] {
+            st_open(file);
+            format_record(file, format, row);
+        });
+        st_close(file);
     }
+}
+
+// Formats that only ask for much time or storage: huge fields, and control descriptors that
+// groups would carry out more than max_passes times.
+constexpr std::int64_t max_passes = 1 << 12;
+bool too_costly(const parsed_format& format) {
+    struct open_group {
+        std::uint32_t end;
+        std::int64_t passes;
+    };
+    std::vector<open_group> open;
+    for (std::uint32_t i = 0; i < format.nodes.size(); ++i) {
+        const format_node& node = format.nodes[i];
+        while (!open.empty() && i >= open.back().end) open.pop_back();
+        const std::int64_t passes = open.empty() ? 1 : open.back().passes;
+        if (node.width > max_width || node.digits > max_width || node.digits < -max_width) return true;
+        if (node.kind == descriptor_kind::group) {
+            open.push_back({node.end, std::min<std::int64_t>(passes * node.repeat, max_passes + 1)});
+        } else if (!is_data_descriptor(node.kind) && passes * node.repeat > max_passes) {
+            return true;
+        }
+    }
+    return false;
 }
 
 char fuzz_file_path[] = "/tmp/fuzz-record-format-XXXXXX";
@@ -155,14 +195,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<item> items;
     std::vector<std::string_view> texts;
     while (!in.empty() && items.size() < max_items) {
-        switch (in.byte() % 3) {
+        switch (in.byte() % 7) {
             case 0: items.emplace_back(static_cast<std::int32_t>(in.word())); break;
             case 1: items.emplace_back(std::bit_cast<float>(in.word())); break;
-            default: {
+            case 2: {
                 const std::string_view t = in.text(in.byte() % 24);
                 texts.push_back(t);
                 items.emplace_back(t);
+                break;
             }
+            case 3: items.emplace_back(static_cast<std::int64_t>(in.double_word())); break;
+            case 4: items.emplace_back(std::bit_cast<double>(in.double_word())); break;
+            case 5: items.emplace_back((in.byte() & 1) != 0); break;
+            default: items.emplace_back(std::uint64_t{in.double_word()}); break;
         }
     }
 
@@ -170,10 +215,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed.ok) {
         check(parsed.failure.caret <= format.size());
         check_failure_text(format, parsed.failure);
-    } else {
-        for (const format_node& node : parsed.format.nodes) {
-            if (node.width > max_width) return 0;
-        }
+    } else if (too_costly(parsed.format)) {
+        return 0;
     }
 
     // Exactly the buffer's length on the heap, so that a write past it is caught.

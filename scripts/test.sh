@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The whole test suite: builds with their tests under g++ (release, and sanitizers) and clang
+# The whole test suite: builds with their tests under g++ (release, address and thread sanitizers) and clang
 # (with libstdc++ and with libc++), a short fuzz run of the record-format parser, then the Windows
 # build under wine and its zip. FIXEDTEXT_JOBS limits the parallel jobs (default: all cores).
 set -euo pipefail
@@ -11,7 +11,7 @@ took() { echo "   ($1: $((SECONDS - $2)) s)"; }
 
 "$root/scripts/setup.sh" test
 
-for preset in default asan clang clang-libcxx; do
+for preset in default asan tsan clang clang-libcxx; do
     step=$SECONDS
     echo "== $preset build"
     cmake --preset "$preset" -S "$root" >/dev/null

@@ -7,6 +7,8 @@ if(FIXEDTEXT_SANITIZE)
   # The build tree's library carries the sanitizer instrumentation, so its consumer must link the
   # run-times.
   set(FIXEDTEXT_CONSUMER_SANITIZE_FLAGS "-fsanitize=address,undefined -fno-sanitize-recover=all")
+elseif(FIXEDTEXT_TSAN)
+  set(FIXEDTEXT_CONSUMER_SANITIZE_FLAGS "-fsanitize=thread")
 endif()
 set(FIXEDTEXT_CONSUMER_ROUTES installed add_subdirectory)
 if(FIXEDTEXT_GIT)

@@ -58,3 +58,15 @@ if(TARGET test_hostile)
     FAULTS_PRELOAD="$<TARGET_FILE:fault_inject>"
     FAULTS_RENDERER_DIR="$<TARGET_FILE_DIR:stand_in_gnuplot>")
 endif()
+
+if(TARGET test_real_faults)
+  add_dependencies(test_real_faults stand_in_gnuplot channel_probe)
+  foreach(program wave_frames curve_samples)
+    if(TARGET ${program})
+      add_dependencies(test_real_faults ${program})
+    endif()
+  endforeach()
+  target_compile_definitions(test_real_faults PRIVATE
+    FAULTS_RENDERER_DIR="$<TARGET_FILE_DIR:stand_in_gnuplot>"
+    $<$<OR:$<BOOL:${FIXEDTEXT_SANITIZE}>,$<BOOL:${FIXEDTEXT_TSAN}>>:FIXEDTEXT_UNDER_SANITIZER>)
+endif()

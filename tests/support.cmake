@@ -8,7 +8,7 @@ target_link_libraries(test_support PUBLIC reference_fixed)
 # Deferred to the end of this folder, so that targets other extras define are there.
 function(fixedtext_link_test_support)
   foreach(user test_expected_outputs test_wave_frames test_curve_samples test_uniform_source test_hostile
-          fault_sweep)
+          test_real_faults test_threads stress_threads fault_sweep)
     if(TARGET ${user})
       target_link_libraries(${user} PRIVATE test_support)
     endif()

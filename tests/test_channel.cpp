@@ -94,15 +94,25 @@ TEST_F(file_channel, open_and_close_without_a_record_keeps_the_old_content) {
     EXPECT_EQ(read_file(path), old_content);
 }
 
-TEST_F(file_channel, created_file_is_for_its_owner_only_and_named_without_trailing_blanks) {
-    const mode_t previous = ::umask(0);
-    open(path + "   ");
-    ::umask(previous);
-    record(1);
-    close();
-    struct stat info;
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+// The umask decides for group and others; the owner always reads and writes what it created.
+TEST_F(file_channel, created_file_mode_follows_the_umask_but_keeps_the_owners_read_and_write) {
+    const struct {
+        mode_t umask;
+        mode_t mode;
+    } cases[] = {{0, 0666}, {022, 0644}, {0277, 0600}, {0777, 0600}, {0027, 0640}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.umask);
+        ::unlink(path.c_str());
+        const mode_t previous = ::umask(c.umask);
+        open(path + "   ");
+        ::umask(previous);
+        record(1);
+        close();
+        struct stat info;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.mode);
+        EXPECT_EQ(read_file(path), records(1, 1));
+    }
     EXPECT_FALSE(fs::exists(path + "   "));
     EXPECT_EQ(read_file(path), records(1, 1));
 }
@@ -132,17 +142,18 @@ TEST_F(file_channel, text_record_is_one_blank_and_the_text_unchanged) {
     EXPECT_EQ(written.find('\n') + 1, 23u);
 }
 
-TEST_F(file_channel, format_reversion_ends_a_record_and_the_cut_waits_for_the_statement_end) {
+TEST_F(file_channel, format_reversion_ends_a_record_and_the_first_record_cuts_at_once) {
     test_support::write_file(path, std::string(300, 'o') + "\n");
     open(path);
     const statement s{unit, "t", 5, {}};
     fixedtext::st_write(s);
     std::memcpy(fixedtext::write_block(s, 2), "ab", 2);
     fixedtext::st_next_record(s);
+    // The first completed record cuts the stale content while the statement goes on.
+    EXPECT_EQ(read_file(path), "ab\n");
     std::memcpy(fixedtext::write_block(s, 3), "cde", 3);
     fixedtext::st_next_record(s);
     fixedtext::st_write_done(s);  // the record after the last reversion is empty
-    EXPECT_EQ(read_file(path), "ab\ncde\n\n");
     close();
     EXPECT_EQ(read_file(path), "ab\ncde\n\n");
 }

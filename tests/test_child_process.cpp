@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -103,6 +106,30 @@ TEST(child_process, unprivileged_run_is_nobody_only_when_started_by_root) {
     } else {
         EXPECT_EQ(end.out, test_support::run(shell("id -u; id -g; id -G")).out);
     }
+}
+
+TEST(child_process, before_exec_runs_in_the_child_only) {
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const rlim_t wanted = std::min<rlim_t>(before.rlim_cur, 37);
+    const mode_t mask_before = ::umask(022);
+    ::umask(mask_before);
+    launch how = shell("ulimit -n; umask");
+    how.before_exec = [wanted] {
+        const rlimit limited{wanted, wanted};
+        if (::setrlimit(RLIMIT_NOFILE, &limited) != 0) ::_exit(125);
+        ::umask(027);
+    };
+    const test_support::ending end = test_support::run(how);
+    ASSERT_TRUE(end.exited_with(0)) << end.describe() << end.err;
+    EXPECT_EQ(end.out, std::to_string(wanted) + "\n0027\n");
+    // The caller keeps its own limit and umask.
+    rlimit after{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &after), 0);
+    EXPECT_EQ(after.rlim_cur, before.rlim_cur);
+    const mode_t mask_after = ::umask(022);
+    ::umask(mask_after);
+    EXPECT_EQ(mask_after, mask_before);
 }
 
 TEST(child_process, a_program_that_cannot_start_says_why) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixedtext/detail/format_cache.hpp"
+#include "fixedtext/edit_settings.hpp"
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/test_seam.hpp"
 
@@ -73,9 +74,76 @@ TEST(RecordFormatNotation, ParsesToTheExpectedFlatTree) {
     for (const notation_case& c : cases) {
         SCOPED_TRACE(std::string(c.text));
         const parse_outcome parsed = parse_record_format(c.text);
-        ASSERT_TRUE(parsed.ok) << parsed.failure.message;
+        ASSERT_TRUE(parsed.ok) << parsed.failure.message.view();
         EXPECT_EQ(shapes_of(parsed.format), c.expected);
     }
+}
+
+// Every descriptor of the notation with what it carries: kind, repeat, width, digits, exponent.
+TEST(RecordFormatNotation, EveryDescriptorCarriesItsNumbers) {
+    struct numbers {
+        descriptor_kind kind;
+        std::int32_t repeat, width, digits, exponent;
+        bool operator==(const numbers&) const = default;
+    };
+    using K = descriptor_kind;
+    const std::string_view text =
+        "(I0.3,2B8.4,O0,Z4,L2,F0.3,E12.4E3,2ES10.3,EN9.2,D10.3,G12.4,G0,G0.3E2,"
+        "'it''s',3Hab),-2P,+1P,0P,1P2E9.2,SP,SS,S,DC,DP,RC,RN,RU,RD,RZ,RP,BN,BZ,T5,TL2,TR3,4X,2/,:,/)";
+    const std::vector<numbers> expected = {
+        {K::group, 1, -1, -1, -1},
+        {K::integer, 1, 0, 3, -1},
+        {K::binary, 2, 8, 4, -1},
+        {K::octal, 1, 0, -1, -1},
+        {K::hexadecimal, 1, 4, -1, -1},
+        {K::logical, 1, 2, -1, -1},
+        {K::fixed, 1, 0, 3, -1},
+        {K::exponent, 1, 12, 4, 3},
+        {K::scientific, 2, 10, 3, -1},
+        {K::engineering, 1, 9, 2, -1},
+        {K::exponent_d, 1, 10, 3, -1},
+        {K::general, 1, 12, 4, -1},
+        {K::general, 1, 0, -1, -1},
+        {K::general, 1, 0, 3, 2},
+        {K::literal, 1, 4, 71, 5},  // "it's": 4 written, from index 71, 5 in the text
+        {K::literal, 1, 3, 80, 3},  // "ab)" (the H takes the parenthesis)
+        {K::scale, 1, -1, -2, -1},
+        {K::scale, 1, -1, 1, -1},
+        {K::scale, 1, -1, 0, -1},
+        {K::scale, 1, -1, 1, -1},
+        {K::exponent, 2, 9, 2, -1},
+        {K::sign, 1, static_cast<std::int32_t>(sign_mode::plus), -1, -1},
+        {K::sign, 1, static_cast<std::int32_t>(sign_mode::suppress), -1, -1},
+        {K::sign, 1, static_cast<std::int32_t>(sign_mode::suppress), -1, -1},
+        {K::decimal, 1, static_cast<std::int32_t>(decimal_symbol::comma), -1, -1},
+        {K::decimal, 1, static_cast<std::int32_t>(decimal_symbol::point), -1, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::compatible), -1, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::nearest), -1, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::up), -1, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::down), -1, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::zero), -1, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::compatible), -1, -1},
+        // BN and BZ leave no node: they change nothing.
+        {K::move_to, 1, 5, -1, -1},
+        {K::move_left, 1, 2, -1, -1},
+        {K::move_right, 1, 3, -1, -1},
+        {K::move_right, 1, 4, -1, -1},
+        {K::end_record, 2, 0, -1, -1},
+        {K::colon, 1, 0, -1, -1},
+        {K::end_record, 1, 0, -1, -1},
+    };
+    const parse_outcome parsed = parse_record_format(text);
+    ASSERT_TRUE(parsed.ok) << parsed.failure.message.view() << " at " << parsed.failure.caret;
+    std::vector<numbers> found;
+    for (const format_node& n : parsed.format.nodes) found.push_back({n.kind, n.repeat, n.width, n.digits, n.exponent});
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_TRUE(found[i] == expected[i]) << "node " << i << ": kind " << static_cast<int>(found[i].kind)
+                                             << ", repeat " << found[i].repeat << ", width " << found[i].width
+                                             << ", digits " << found[i].digits << ", exponent " << found[i].exponent;
+    }
+    EXPECT_EQ(text.substr(71, 5), "it''s");
+    EXPECT_EQ(text.substr(80, 3), "ab)");
 }
 
 TEST(RecordFormatNotation, SourcePositionIsJustAfterTheLetterOrParenthesis) {
@@ -115,8 +183,6 @@ TEST(RecordFormatNotation, EachFailureHasItsMessageAndCaret) {
         {"(I3 . 1 0)", "Minimum digits exceeds field width", 8},
         {"(A0)", "Zero width in format descriptor", 2},
         {"(A00)", "Zero width in format descriptor", 3},
-        {"(I0)", "Zero width in format descriptor", 2},
-        {"(F0.3)", "Zero width in format descriptor", 2},
         {"(0F5.2)", "Expected P edit descriptor in format", 1},
         {"(I2,0 0A)", "Expected P edit descriptor in format", 6},
         {"(0(I2))", "Expected P edit descriptor in format", 1},
@@ -124,14 +190,14 @@ TEST(RecordFormatNotation, EachFailureHasItsMessageAndCaret) {
         {"(I99999999999)", "Value too large in format", 12},
         {"(F5.3000000000)", "Value too large in format", 13},
         // A character that starts nothing: under it, named in upper case.
-        {"(X)", "Unexpected element 'X' in format\n", 1},
-        {"(I2,e10.3)", "Unexpected element 'E' in format\n", 4},
+        {"(Q)", "Unexpected element 'Q' in format\n", 1},
+        {"(I2,q10.3)", "Unexpected element 'Q' in format\n", 4},
         {"(I2,,I3)", "Unexpected element ',' in format\n", 4},
         {"(,I3)", "Unexpected element ',' in format\n", 1},
         {"(I3,)", "Unexpected element ')' in format\n", 4},
         {"(2)", "Unexpected element ')' in format\n", 2},
         {"(2,I3)", "Unexpected element ',' in format\n", 2},
-        {"(I2'x')", "Unexpected element ''' in format\n", 3},
+        {"(I2#)", "Unexpected element '#' in format\n", 3},
         // The text ends before the final ")": under its last character, blanks included.
         {"(", "Unexpected end of format string", 0},
         {"(I2", "Unexpected end of format string", 2},
@@ -142,6 +208,41 @@ TEST(RecordFormatNotation, EachFailureHasItsMessageAndCaret) {
         {"(F8.", "Unexpected end of format string", 3},
         {"(I8.", "Unexpected end of format string", 3},
         {"(0", "Unexpected end of format string", 1},
+        // The rest of the notation.
+        {"(E12.4E0)", "Positive exponent width required in format", 7},
+        {"(ES12.4E)", "Positive exponent width required in format", 8},
+        {"(G12.4E)", "Positive exponent width required in format", 7},
+        {"(E0.4)", "Positive width required in format", 2},
+        {"(EN)", "Positive width required in format", 3},
+        {"(L0)", "Positive width required in format", 2},
+        {"(L)", "Positive width required in format", 2},
+        {"(E12.)", "Nonnegative width required in format", 5},
+        {"(E12)", "Period required in format", 4},
+        {"(ES12)", "Period required in format", 5},
+        {"(D12.4E2)", "Period required in format", 8},
+        {"(B)", "Nonnegative width required in format", 2},
+        {"(B4.5)", "Minimum digits exceeds field width", 4},
+        {"(Z2.3)", "Minimum digits exceeds field width", 4},
+        {"(T0)", "Positive position required in format", 2},
+        {"(TL0)", "Positive position required in format", 3},
+        {"(TR0)", "Positive position required in format", 3},
+        {"(T)", "Positive position required in format", 2},
+        {"(X)", "Count required before X in format", 1},
+        {"(I5 3X)", "Count required before X in format", 5},
+        {"(0X)", "Expected P edit descriptor in format", 1},
+        {"(0H)", "Expected P edit descriptor in format", 1},
+        {"(-2X)", "Expected P edit descriptor in format", 2},
+        {"(+P)", "Nonnegative width required in format", 2},
+        {"(P)", "Unexpected element 'P' in format\n", 1},
+        {"(H)", "Unexpected element 'H' in format\n", 1},
+        {"(2SP)", "Unexpected element 'S' in format\n", 2},
+        {"(2BN)", "Unexpected element 'B' in format\n", 2},
+        {"(2'a')", "Unexpected element ''' in format\n", 2},
+        {"(3I5,:,2:)", "Unexpected element ':' in format\n", 8},
+        {"(RQ)", "Unexpected element 'Q' in format\n", 2},
+        {"(5Hab)", "Unterminated character constant in format", 5},
+        {"('abc)", "Unterminated character constant in format", 5},
+        {"(\"a\"\")", "Unterminated character constant in format", 5},
     };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(std::string(c.text));
@@ -158,10 +259,10 @@ TEST(FormatFailureText, ShortFormatIsShownWholeWithTheCaretUnderItsCharacter) {
               "(F8)\n"
               "   ^");
     // The message of an unexpected element ends in its own line feed, which leaves an empty line.
-    EXPECT_EQ(format_failure_text("(2x)", parse_record_format("(2x)").failure),
-              "Unexpected element 'X' in format\n"
+    EXPECT_EQ(format_failure_text("(2q)", parse_record_format("(2q)").failure),
+              "Unexpected element 'Q' in format\n"
               "\n"
-              "(2x)\n"
+              "(2q)\n"
               "  ^");
     EXPECT_EQ(format_failure_text("", parse_record_format("").failure),
               "Missing initial left parenthesis in format\n"
@@ -179,21 +280,21 @@ std::string opened_with_blanks(std::size_t blanks, std::string_view tail) {
 
 TEST(FormatFailureText, CaretFromThe61stCharacterOnStandsInColumn40) {
     const std::string blanks39(39, ' ');
-    // "X" as the 60th character: still shown from the start.
+    // "Q" as the 60th character: still shown from the start.
     {
-        const std::string text = opened_with_blanks(58, "X)");
+        const std::string text = opened_with_blanks(58, "Q)");
         const parse_outcome parsed = parse_record_format(text);
         ASSERT_EQ(parsed.failure.caret, 59u);
         EXPECT_EQ(format_failure_text(text, parsed.failure),
-                  "Unexpected element 'X' in format\n\n" + text + "\n" + std::string(59, ' ') + "^");
+                  "Unexpected element 'Q' in format\n\n" + text + "\n" + std::string(59, ' ') + "^");
     }
-    // "X" as the 61st character: the excerpt begins 39 characters before it.
+    // "Q" as the 61st character: the excerpt begins 39 characters before it.
     {
-        const std::string text = opened_with_blanks(59, "X)");
+        const std::string text = opened_with_blanks(59, "Q)");
         const parse_outcome parsed = parse_record_format(text);
         ASSERT_EQ(parsed.failure.caret, 60u);
         EXPECT_EQ(format_failure_text(text, parsed.failure),
-                  "Unexpected element 'X' in format\n\n" + text.substr(21) + "\n" + blanks39 + "^");
+                  "Unexpected element 'Q' in format\n\n" + text.substr(21) + "\n" + blanks39 + "^");
     }
     // Far into a long format, the excerpt is cut after 80 characters.
     {
@@ -207,10 +308,10 @@ TEST(FormatFailureText, CaretFromThe61stCharacterOnStandsInColumn40) {
     }
     // Before the 61st character, a long format is still cut after 80 characters.
     {
-        const std::string text = "(X" + std::string(200, 'I') + ")";
+        const std::string text = "(Q" + std::string(200, 'I') + ")";
         const parse_outcome parsed = parse_record_format(text);
         EXPECT_EQ(format_failure_text(text, parsed.failure),
-                  "Unexpected element 'X' in format\n\n" + text.substr(0, 80) + "\n ^");
+                  "Unexpected element 'Q' in format\n\n" + text.substr(0, 80) + "\n ^");
     }
     // A caret near the end of a long format: the excerpt holds what is left.
     {

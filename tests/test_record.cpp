@@ -31,21 +31,31 @@ std::string cat(std::initializer_list<std::string_view> pieces) {
 
 std::string walk(std::string_view text, int items) {
     const parse_outcome parsed = parse_record_format(text);
-    if (!parsed.ok) return "parse failed: " + parsed.failure.message;
+    if (!parsed.ok) return cat({"parse failed: ", parsed.failure.message});
     format_control control(parsed.format);
     std::string path;
-    for (int i = 0; i < items; ++i) {
-        const control_step step = control.next_item();
-        if (!path.empty()) path += ' ';
+    bool reverted = false;
+    for (int served = 0; served < items;) {
+        const control_step step = control.next(true);
         switch (step.outcome) {
-            case control_outcome::descriptor_after_reversion: path += '/'; [[fallthrough]];
-            case control_outcome::descriptor: path += std::to_string(step.node - parsed.format.nodes.data()); break;
+            case control_outcome::reversion: reverted = true; continue;
+            case control_outcome::control: continue;
+            case control_outcome::descriptor:
+                if (!path.empty()) path += ' ';
+                if (reverted) path += '/';
+                reverted = false;
+                path += std::to_string(step.node - parsed.format.nodes.data());
+                ++served;
+                continue;
+            case control_outcome::statement_end: return path + " ended with an item left";
             case control_outcome::insufficient_descriptors:
-                EXPECT_EQ(step.failure.message, "Insufficient data descriptors in format after reversion");
-                return path + "insufficient@" + std::to_string(step.failure.caret);
+                EXPECT_EQ(control.failure().message, "Insufficient data descriptors in format after reversion");
+                return cat({path, path.empty() ? "" : " ", reverted ? "/" : "", "insufficient@",
+                            std::to_string(control.failure().caret)});
             case control_outcome::exhausted_descriptors:
-                EXPECT_EQ(step.failure.message, "Exhausted data descriptors in format");
-                return path + "exhausted@" + std::to_string(step.failure.caret);
+                EXPECT_EQ(control.failure().message, "Exhausted data descriptors in format");
+                return cat({path, path.empty() ? "" : " ", reverted ? "/" : "", "exhausted@",
+                            std::to_string(control.failure().caret)});
         }
     }
     return path;
@@ -75,13 +85,18 @@ TEST(FormatControl, RepeatCountsGroupPassesAndReversion) {
         // Groups without data descriptors are passed over, however many their passes.
         {"(1000000000(1000000000(1000000000())),I1)", 1, "4"},
         {"(I1,2(),I2)", 2, "1 3"},
-        // Nothing to resume with.
+        // Nothing to resume with. A reversion that resumes at a group without data descriptors
+        // ends its record first ("/"); the failure comes after.
         {"()", 1, "insufficient@0"},
         {" ( ( ) )", 1, "insufficient@1"},
-        {"(I2,())", 2, "1 exhausted@4"},
-        {"((),I2)", 2, "2 exhausted@1"},
-        {"(I1,2(),I2)", 3, "1 3 exhausted@5"},
-        {"(1000000000(1000000000(1000000000())),I1)", 2, "4 exhausted@11"},
+        {"(I2,())", 2, "1 /exhausted@4"},
+        {"((),I2)", 2, "2 /exhausted@1"},
+        {"(I1,2(),I2)", 3, "1 3 /exhausted@5"},
+        {"(1000000000(1000000000(1000000000())),I1)", 2, "4 /exhausted@11"},
+        // Control descriptors are passed on the way and serve no item.
+        {"('a',I1,2X,/,I2)", 3, "2 5 /2"},
+        {"(I1,('x'))", 2, "1 /exhausted@4"},
+        {"(('x'))", 1, "insufficient@0"},
     };
     for (const walk_case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " with " + std::to_string(c.items) + " items");
@@ -111,10 +126,12 @@ TEST(FormatControl, CountsItemsFromOne) {
     ASSERT_TRUE(parsed.ok);
     format_control control(parsed.format);
     EXPECT_EQ(control.item_number(), 0);
-    control.next_item();
+    control.next(true);
     EXPECT_EQ(control.item_number(), 1);
-    control.next_item();
-    control.next_item();
+    EXPECT_EQ(control.next(true).outcome, control_outcome::reversion);
+    control.next(true);
+    control.next(true);
+    control.next(true);
     EXPECT_EQ(control.item_number(), 3);
 }
 
@@ -208,7 +225,7 @@ TEST_F(TextBuffer, FormatFailuresReportThreeLinesAndLeaveTheBufferAlone) {
         {"(A)", {7}, "Expected CHARACTER for item 1 in formatted transfer, got INTEGER\n(A)\n ^"},
         {"()", {1}, "Insufficient data descriptors in format after reversion\n()\n^"},
         {"(F8)", {1.0f}, "Period required in format\n(F8)\n   ^"},
-        {"(I8,Z)", {1}, "Unexpected element 'Z' in format\n\n(I8,Z)\n    ^"},
+        {"(I8,Q)", {1}, "Unexpected element 'Q' in format\n\n(I8,Q)\n    ^"},
     };
     for (const format_failure_case& c : cases) {
         SCOPED_TRACE(std::string(c.format));

@@ -1,8 +1,9 @@
 # Quick samples of the real editing check, one run per descriptor family under every rounding
 # mode: singles (halfway values at each shown place, powers of ten, a stride over all patterns)
 # and random doubles with every power of two and halfway values; a scaled and signed run for
-# the forms the scale factor moves.
-if(TARGET verify_real)
+# the forms the scale factor moves. They check arithmetic, not threads, and the reference's big
+# numbers run for many minutes under ThreadSanitizer, so the thread build leaves them out.
+if(TARGET verify_real AND NOT FIXEDTEXT_TSAN)
   set(VERIFY_REAL_RUNS
     "F:F12.6 F0.3 F25.7 F3.0"
     "E:E12.5 E10.3E1 E30.20"

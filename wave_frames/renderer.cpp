@@ -36,7 +36,13 @@ void launch_renderer(const cwd_field& field) {
 
     // The renderer's output must follow this frame's progress record, also on a redirected console.
     fixedtext::flush_all_channels();
-    (void)fixedtext::process::run_command(command.c_str());
+    const int status = fixedtext::process::run_command(command.c_str());
+    // Ctrl-C reaches the renderer only, as the shell's caller ignores it while it waits: the run
+    // stops as if it had received the signal itself, its channels written out and closed first.
+    if (const int signal_number = fixedtext::process::interrupting_signal(status)) {
+        fixedtext::close_all_channels();
+        fixedtext::process::end_by_signal(signal_number);
+    }
 }
 
 }  // namespace wave_frames

@@ -14,7 +14,7 @@ cwd_field read_cwd_field();
 
 // Runs "gnuplot 30.plt" when the working directory is rooted at "/", otherwise "30.plt" (the
 // shell opens it with the program associated with scripts), waits for the shell and ignores
-// its status.
+// its status, except that a renderer ended by SIGINT or SIGQUIT ends the run by that signal.
 void launch_renderer(const cwd_field& field);
 
 }  // namespace wave_frames

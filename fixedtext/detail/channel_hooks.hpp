@@ -14,7 +14,11 @@ struct channel_hooks {
     bool (*connected_name)(std::int32_t unit, std::string_view& name);
     // Writes out and closes every channel without reporting anything; false, with the error number
     // of the first buffer that could not be written out, when one failed.
-    bool (*close_all)(int& error);
+    // partial_record_left: that buffer left its file ending in part of a record.
+    bool (*close_all)(int& error, bool& partial_record_left);
+    // Releases the channel locks the calling thread holds, so that its failure can report and the
+    // way out can close every channel, its own included.
+    void (*release_held)();
 };
 
 // Keeps hooks for the reports and has close_all run once when the process ends.

@@ -1,6 +1,7 @@
 // Format control: the cursor of one statement over a parsed record format. It decides which data
-// descriptor serves each item and when a format reversion starts a new record; it never fails the
-// statement itself, it says why an item cannot be served.
+// descriptor serves each item, which control descriptors come on the way, and when a format
+// reversion starts a new record; it never fails the statement itself, it says why an item cannot
+// be served.
 #pragma once
 
 #include <array>
@@ -13,16 +14,18 @@
 namespace fixedtext {
 
 enum class control_outcome : std::uint8_t {
-    descriptor,                 // node serves the item in the current record
-    descriptor_after_reversion, // the current record ends first; node serves the item in the next
-    insufficient_descriptors,   // no data descriptor used since the start or the last reversion
-    exhausted_descriptors,      // reversion would resume at a group without data descriptors
+    descriptor,                // node is the data descriptor that serves the next item
+    control,                   // node is a control descriptor to carry out (literal, position, /, setting)
+    reversion,                 // the current record ends and a new one begins; then control goes on
+    statement_end,             // no item remains and control stopped before a data descriptor, at a
+                               // ":" or at the final ")"
+    insufficient_descriptors,  // no data descriptor used since the start or the last reversion
+    exhausted_descriptors,     // reversion resumed at a group without data descriptors
 };
 
 struct control_step {
     control_outcome outcome;
-    const format_node* node = nullptr;  // the descriptor, for the first two outcomes
-    format_failure failure;             // message and caret, for the last two
+    const format_node* node = nullptr;  // for descriptor and control
 };
 
 class format_control {
@@ -30,10 +33,24 @@ public:
     // format must outlive the control and must be a successful parse.
     explicit format_control(const parsed_format& format);
 
-    // Takes the next item of the statement and finds its descriptor.
-    control_step next_item();
+    // The next thing to do. item_remains: the statement still has an item to edit; without one,
+    // control goes on only through control descriptors, up to the next data descriptor, a ":" or
+    // the final ")".
+    control_step next(bool item_remains) {
+        // A repeat count under way is the common step (a reversion leaves none).
+        if (current_ != 0 && served_ < nodes_[current_].repeat) {
+            if (!item_remains) return {control_outcome::statement_end, nullptr};
+            ++served_;
+            ++item_number_;
+            return {control_outcome::descriptor, &nodes_[current_]};
+        }
+        return walk(item_remains);
+    }
 
-    // Number of the item last given to next_item, counted from 1.
+    // Message and caret of the last step, when it was one of the two failures.
+    format_failure failure() const;
+
+    // Number of the item last served, counted from 1.
     std::int32_t item_number() const { return item_number_; }
 
 private:
@@ -48,6 +65,7 @@ private:
         void push(open_group g);
         void pop();
         open_group& top();
+        const open_group& top() const { return const_cast<group_stack*>(this)->top(); }
         std::size_t size() const { return size_; }
 
     private:
@@ -57,8 +75,10 @@ private:
         std::size_t size_ = 0;
     };
 
+    control_step walk(bool item_remains);
     bool holds_data_descriptor(std::uint32_t group) const;
-    control_step serve(std::uint32_t node, bool reverted);
+    bool holds_descriptor(std::uint32_t group) const;
+    control_step serve(std::uint32_t node);
 
     const std::vector<format_node>& nodes_;
     group_stack open_;
@@ -66,6 +86,8 @@ private:
     std::uint32_t current_ = 0;        // descriptor now serving items; 0 for none
     std::int32_t served_ = 0;          // items it has served in its current run
     bool used_since_reversion_ = false;
+    bool exhausted_ = false;           // the reversion just reported resumed at an empty group
+    control_outcome last_ = control_outcome::descriptor;
     std::int32_t item_number_ = 0;
 };
 

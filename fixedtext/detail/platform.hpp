@@ -21,19 +21,25 @@ long write_some(int fd, const void* data, std::size_t size, int* error);
 file_offset seek(int fd, file_offset offset, int whence, int* error);
 int set_length(int fd, file_offset length, int* error);
 int close_descriptor(int fd, int* error);
+int sync_data(int fd, int* error);
 long write_report(const char* data, std::size_t size, int* error);
 void prepare_standard_streams();
 bool working_directory(char* room, std::size_t room_size, int* error);
 int run_command(const char* command);
+int interrupting_signal(int command_status);
+[[noreturn]] void end_by_signal(int signal_number);
 
 // The system's description of an error number, in room or in the C library's own text, without
 // taking storage (a report of exhausted storage needs it). Never null.
 const char* describe_error(int error_number, char* room, std::size_t room_size);
+// The same for the system's own numbers, filled per platform.
+const char* describe_system_error(int error_number, char* room, std::size_t room_size);
 bool is_interrupted(int error_number);
 bool is_access_denied(int error_number);
 bool is_read_only_file_system(int error_number);
 bool is_not_found(int error_number);
 bool is_directory_error(int error_number);
 bool is_out_of_room(int error_number);
+bool is_no_reader(int error_number);
 
 }  // namespace fixedtext::platform

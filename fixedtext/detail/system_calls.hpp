@@ -23,16 +23,20 @@ struct file_status {
 
 // A failing entry returns -1 (false for working_directory) and sets *error to an errno value.
 struct system_calls {
-    // Opens name, creating it (owner read and write) when missing, never emptying it, untranslated,
-    // and not inherited by the commands the programs run.
+    // Opens name, creating it when missing with the mode (0666 & ~umask) | 0600, never emptying
+    // it, untranslated, and not inherited by the commands the programs run. It never waits: a FIFO
+    // is opened for writing only, and without a reader it fails with no_reader_error.
     int (*open)(const char* name, open_access access, int* error);
     // 0 with the file's kind, size and identity, or -1.
     int (*status)(int fd, file_status* status, int* error);
     bool (*is_terminal)(int fd);
     // A duplicate of fd numbered min_fd or above, not inherited by commands either.
     int (*duplicate_at_least)(int fd, int min_fd, int* error);
-    // May write fewer bytes than asked.
+    // May write fewer bytes than asked. A FIFO that takes nothing for write_wait_seconds fails
+    // with stalled_reader_error.
     long (*write)(int fd, const void* data, std::size_t size, int* error);
+    // Forces the file's data to its device (fdatasync; _commit on Windows).
+    int (*sync_data)(int fd, int* error);
     file_offset (*seek)(int fd, file_offset offset, int whence, int* error);
     int (*truncate)(int fd, file_offset length, int* error);
     // Releases the descriptor whatever it reports.
@@ -46,7 +50,20 @@ struct system_calls {
     bool (*working_directory)(char* room, std::size_t room_size, int* error);
     // Runs command through the shell and waits for it; the shell's status.
     int (*run_command)(const char* command);
+    // The signal (SIGINT or SIGQUIT) that ended a command, from its status; 0 for any other end.
+    int (*interrupting_signal)(int command_status);
+    // Ends the process by signal_number as its default action would.
+    void (*end_by_signal)(int signal_number);
+    // Storage that reports failure with null and never throws; release takes what it gave.
+    void* (*allocate)(std::size_t size);
+    void (*release)(void* storage);
 };
+
+// The library's own error numbers, beside the system's: a FIFO opened with no process reading
+// it, and one whose reader took nothing for write_wait_seconds.
+inline constexpr int no_reader_error = 0x7f000001;
+inline constexpr int stalled_reader_error = 0x7f000002;
+inline constexpr int write_wait_seconds = 10;
 
 // The platform's own calls.
 extern const system_calls platform_system_calls;

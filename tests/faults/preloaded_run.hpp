@@ -1,5 +1,6 @@
 // A program run under the preload library and the stand-in renderer: the environment that sets
-// them up, and the traces they leave (the shared call record, one log line per launch).
+// them up (or the renderer alone), and the traces they leave (the shared call record, one log
+// line per launch).
 #pragma once
 
 #include <cstring>
@@ -12,18 +13,23 @@
 namespace faults {
 
 // The stand-in renderer is the only thing on PATH; a sanitizer run-time (if any) tolerates the
-// preload library and cannot be mistaken for status 1. state_file and launch_log are written by
-// the program's run and read back below.
-inline std::vector<std::string> preloaded_environment(const std::string& preload, const std::string& renderer_dir,
-                                                      const std::string& state_file, const std::string& launch_log) {
+// preload library and cannot be mistaken for status 1.
+inline std::vector<std::string> renderer_environment(const std::string& renderer_dir) {
     return {
         "PATH=" + renderer_dir,
         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0:exitcode=86",
         "UBSAN_OPTIONS=exitcode=86:print_stacktrace=1",
-        "LD_PRELOAD=" + preload,
-        "FAULTS_STATE=" + state_file,
-        "STAND_IN_LOG=" + launch_log,
     };
+}
+
+// The above with the preload library; state_file and launch_log are written by the program's run
+// and read back below.
+inline std::vector<std::string> preloaded_environment(const std::string& preload, const std::string& renderer_dir,
+                                                      const std::string& state_file, const std::string& launch_log) {
+    std::vector<std::string> environment = renderer_environment(renderer_dir);
+    environment.insert(environment.end(),
+                       {"LD_PRELOAD=" + preload, "FAULTS_STATE=" + state_file, "STAND_IN_LOG=" + launch_log});
+    return environment;
 }
 
 // A blank call record and an empty launch log, both writable by nobody.

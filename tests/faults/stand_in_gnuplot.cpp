@@ -3,10 +3,13 @@
 //   STAND_IN_LOG        appends its first argument and a newline (one line per launch)
 //   STAND_IN_SNAPSHOTS  copies 30.dat and 30.plt to <dir>/30.dat.<launch> and <dir>/30.plt.<launch>
 //   STAND_IN_REMOVE_CWD 1: at the first launch, empties and removes the working directory
+//   STAND_IN_SIGNAL     SIGNAL:LAUNCH (e.g. 2:3): at that launch, ends by that signal, as a
+//                       renderer does when Ctrl-C or Ctrl-\\ reaches it
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +86,14 @@ int main(int argc, char** argv) {
     if (const char* remove = std::getenv("STAND_IN_REMOVE_CWD");
         remove != nullptr && std::strcmp(remove, "1") == 0 && launch <= 1) {
         remove_working_directory();
+    }
+    if (const char* ending = std::getenv("STAND_IN_SIGNAL")) {
+        int signal_number = 0;
+        int at_launch = 0;
+        if (std::sscanf(ending, "%d:%d", &signal_number, &at_launch) == 2 && at_launch == launch) {
+            std::signal(signal_number, SIG_DFL);
+            std::raise(signal_number);
+        }
     }
     return 0;
 }

@@ -62,6 +62,9 @@ struct launch {
     bool remove_directory_first = false;  // the working directory is gone before the program runs
     std::chrono::milliseconds time_limit = std::chrono::minutes(5);
     std::function<void(std::string_view)> on_output;  // for output::stream()
+    // Runs in the child last, just before exec (after any drop to nobody): a resource limit, a
+    // umask. It must only make system calls; to give up, it calls _exit.
+    std::function<void()> before_exec;
 };
 
 struct ending {
@@ -243,6 +246,7 @@ inline started start(const launch& what) {
     if (what.unprivileged) {
         if (const char* step = drop_to_nobody()) detail::child_failed(step);
     }
+    if (what.before_exec) what.before_exec();
     ::execve(what.program.c_str(), arguments.data(), envp);
     detail::child_failed(what.program.c_str());
 }
