@@ -103,18 +103,18 @@ std::string reference_fixed_field(float value, std::int32_t w, std::int32_t d) {
     if (first < all_places) {
       e = integer_places - first;
       auto digit_at = [&](int i) { return first + i < all_places ? int{x.digit[first + i]} : 0; };
-      for (int i = 0; i < kept_digits; ++i) D[i] = digit_at(i);
+      for (int i = 0; i < kept_digits; ++i) D[static_cast<std::size_t>(i)] = digit_at(i);
       const int next = digit_at(kept_digits);
       bool anything_after = false;
       for (int p = first + kept_digits + 1; p < all_places; ++p) anything_after = anything_after || x.digit[p] != 0;
-      const bool up = next > 5 || (next == 5 && (anything_after || D[kept_digits - 1] % 2 == 1));
+      const bool up = next > 5 || (next == 5 && (anything_after || D[static_cast<std::size_t>(kept_digits - 1)] % 2 == 1));
       if (up) {
         int i = kept_digits - 1;
-        while (i >= 0 && D[i] == 9) D[i--] = 0;
+        while (i >= 0 && D[static_cast<std::size_t>(i)] == 9) D[static_cast<std::size_t>(i--)] = 0;
         if (i >= 0) {
-          ++D[i];
+          ++D[static_cast<std::size_t>(i)];
         } else {
-          D[0] = 1;
+          D[static_cast<std::size_t>(0)] = 1;
           ++e;
         }
       }
@@ -139,18 +139,18 @@ std::string reference_fixed_field(float value, std::int32_t w, std::int32_t d) {
   std::vector<int> written;
   const std::int64_t places = before + after;
   if (places == 0) {
-    if (-e == d && D[0] >= 5) {
+    if (-e == d && D[static_cast<std::size_t>(0)] >= 5) {
       leading = d - 1;
       after = 1;
       written.push_back(1);
     }
   } else if (places < kept_digits) {
-    written.assign(D.begin(), D.begin() + places);
-    if (D[places] >= 5) {
+    written.assign(D.begin(), D.begin() + static_cast<std::ptrdiff_t>(places));
+    if (D[static_cast<std::size_t>(places)] >= 5) {
       std::int64_t i = places - 1;
-      while (i >= 0 && written[i] == 9) written[i--] = 0;
+      while (i >= 0 && written[static_cast<std::size_t>(i)] == 9) written[static_cast<std::size_t>(i--)] = 0;
       if (i >= 0) {
-        ++written[i];
+        ++written[static_cast<std::size_t>(i)];
       } else {
         written.insert(written.begin(), 1);
         if (leading > 0) {
@@ -165,7 +165,7 @@ std::string reference_fixed_field(float value, std::int32_t w, std::int32_t d) {
     written.assign(D.begin(), D.end());  // places beyond the 23rd digit read as 0 below
   }
   auto written_digit = [&](std::int64_t i) {
-    return static_cast<char>('0' + (i < static_cast<std::int64_t>(written.size()) ? written[i] : 0));
+    return static_cast<char>('0' + (i < static_cast<std::int64_t>(written.size()) ? written[static_cast<std::size_t>(i)] : 0));
   };
 
   // 7.-8. Sign and width.
