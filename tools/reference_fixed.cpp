@@ -103,18 +103,18 @@ std::string reference_fixed_field(float value, std::int32_t w, std::int32_t d) {
     if (first < all_places) {
       e = integer_places - first;
       auto digit_at = [&](int i) { return first + i < all_places ? int{x.digit[first + i]} : 0; };
-      for (int i = 0; i < kept_digits; ++i) kept[i] = digit_at(i);
+      for (int i = 0; i < kept_digits; ++i) kept[static_cast<std::size_t>(i)] = digit_at(i);
       const int next = digit_at(kept_digits);
       bool anything_after = false;
       for (int p = first + kept_digits + 1; p < all_places; ++p) anything_after = anything_after || x.digit[p] != 0;
-      const bool up = next > 5 || (next == 5 && (anything_after || kept[kept_digits - 1] % 2 == 1));
+      const bool up = next > 5 || (next == 5 && (anything_after || kept[static_cast<std::size_t>(kept_digits - 1)] % 2 == 1));
       if (up) {
         int i = kept_digits - 1;
-        while (i >= 0 && kept[i] == 9) kept[i--] = 0;
+        while (i >= 0 && kept[static_cast<std::size_t>(i)] == 9) kept[static_cast<std::size_t>(i--)] = 0;
         if (i >= 0) {
-          ++kept[i];
+          ++kept[static_cast<std::size_t>(i)];
         } else {
-          kept[0] = 1;
+          kept[static_cast<std::size_t>(0)] = 1;
           ++e;
         }
       }
@@ -139,18 +139,18 @@ std::string reference_fixed_field(float value, std::int32_t w, std::int32_t d) {
   std::vector<int> written;
   const std::int64_t places = before + after;
   if (places == 0) {
-    if (-e == d && kept[0] >= 5) {
+    if (-e == d && kept[static_cast<std::size_t>(0)] >= 5) {
       leading = d - 1;
       after = 1;
       written.push_back(1);
     }
   } else if (places < kept_digits) {
-    written.assign(kept.begin(), kept.begin() + places);
-    if (kept[places] >= 5) {
+    written.assign(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(places));
+    if (kept[static_cast<std::size_t>(places)] >= 5) {
       std::int64_t i = places - 1;
-      while (i >= 0 && written[i] == 9) written[i--] = 0;
+      while (i >= 0 && written[static_cast<std::size_t>(i)] == 9) written[static_cast<std::size_t>(i--)] = 0;
       if (i >= 0) {
-        ++written[i];
+        ++written[static_cast<std::size_t>(i)];
       } else {
         written.insert(written.begin(), 1);
         if (leading > 0) {
@@ -165,7 +165,7 @@ std::string reference_fixed_field(float value, std::int32_t w, std::int32_t d) {
     written.assign(kept.begin(), kept.end());  // places beyond the 23rd digit read as 0 below
   }
   auto written_digit = [&](std::int64_t i) {
-    return static_cast<char>('0' + (i < static_cast<std::int64_t>(written.size()) ? written[i] : 0));
+    return static_cast<char>('0' + (i < static_cast<std::int64_t>(written.size()) ? written[static_cast<std::size_t>(i)] : 0));
   };
 
   // 7.-8. Sign and width.
