@@ -92,7 +92,7 @@ exact_digits::exact_digits(double value) {
 }
 
 void exact_digits::expand(std::uint64_t m, std::int32_t e2) {
-    if (e2 >= 0 && e2 + std::bit_width(m) <= 64) {
+    if (e2 >= 0 && e2 + static_cast<std::int32_t>(std::bit_width(m)) <= 64) {
         const std::uint64_t integer = m << e2;
         count_ = decimal_digit_count(integer);
         write_digits(digits_, integer, count_);

@@ -55,7 +55,7 @@ std::size_t edit_decimal_magnitude(char* out, bool negative, std::uint64_t magni
 std::size_t edit_unsigned_base(char* out, std::uint64_t value, integer_base base, std::int32_t w, std::int32_t m) {
     if (m == 0 && value == 0) return blank_zero_field(out, w);
     const int bits = static_cast<int>(base);
-    const int digit_count = value == 0 ? 1 : (std::bit_width(value) + bits - 1) / bits;
+    const int digit_count = value == 0 ? 1 : (static_cast<int>(std::bit_width(value)) + bits - 1) / bits;
     return place_integer(out, w, m, 0, digit_count, [&](char* end) {
         const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
         std::uint64_t rest = value;

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(curve_samples, whole_run,
                                            starting_folder{"longer_old_files", true, 4000, 'z'},
                                            starting_folder{"shorter_old_files", true, 11, 'q'},
                                            starting_folder{"empty_old_files", true, 0, ' '}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(whole_run, scaled_fields_never_exceed_the_reference_and_share_its_abscissae) {
     test_support::temporary_folder folder("curve_samples");

@@ -219,7 +219,7 @@ TEST_P(blocked_file, stops_with_its_report) {
 }
 
 INSTANTIATE_TEST_SUITE_P(hostile, blocked_file, ::testing::ValuesIn(blocked_cases()),
-                         [](const auto& info) { return info.param.name(); });
+                         [](const auto& param_info) { return param_info.param.name(); });
 
 // Files that exist and may be written need no folder write: both programs run to the end. A
 // write-only file needs neither reading nor the folder.

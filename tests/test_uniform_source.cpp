@@ -20,7 +20,7 @@ namespace {
 using curve_samples::kiss_state;
 
 struct known_draw {
-    int index;             // 1 = first draw after the default seed
+    std::size_t index;     // 1 = first draw after the default seed
     std::uint32_t step;    // kiss_next result
     double value;          // r, exactly
 };
@@ -117,7 +117,7 @@ TEST(uniform_source, concurrent_draws_each_take_one_whole_step) {
     {
         // std::thread and join, not std::jthread, which libc++ 14 lacks.
         std::vector<std::thread> workers;
-        for (int t = 0; t < threads; ++t) {
+        for (std::size_t t = 0; t < static_cast<std::size_t>(threads); ++t) {
             workers.emplace_back([&drawn, t] {
                 for (int k = 0; k < draws_per_thread; ++k) drawn[t].push_back(curve_samples::next_uniform());
             });

@@ -211,6 +211,6 @@ TEST_P(rooted_working_directory, runs_gnuplot_with_the_script_in_every_frame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(path_lengths, rooted_working_directory, ::testing::Values(64u, 65u, 200u),
-                         [](const auto& info) { return std::to_string(info.param) + "_characters"; });
+                         [](const auto& param_info) { return std::to_string(param_info.param) + "_characters"; });
 
 }  // namespace

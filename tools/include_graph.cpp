@@ -107,7 +107,7 @@ std::string chain(const std::map<std::string, std::string>& included_by, const s
     std::string text = to;
     while (to != from) {
         to = included_by.at(to);
-        text = to + " -> " + text;
+        text.insert(0, " -> ").insert(0, to);
     }
     return text;
 }

@@ -14,14 +14,14 @@ constexpr int fraction_places = 150;
 constexpr int all_places = integer_places + fraction_places;
 constexpr int kept_digits = 23;
 
-struct ExactDecimal {
+struct exact_expansion {
   std::uint8_t digit[all_places] = {};
 };
 
 // Largest power of two taken in one pass; digit * 2^k + carry stays far below 2^64.
 constexpr int bits_per_pass = 40;
 
-void multiply_by_power_of_two(ExactDecimal& x, int bits) {
+void multiply_by_power_of_two(exact_expansion& x, int bits) {
   while (bits > 0) {
     const int k = bits < bits_per_pass ? bits : bits_per_pass;
     std::uint64_t carry = 0;
@@ -34,7 +34,7 @@ void multiply_by_power_of_two(ExactDecimal& x, int bits) {
   }
 }
 
-void divide_by_power_of_two(ExactDecimal& x, int bits) {
+void divide_by_power_of_two(exact_expansion& x, int bits) {
   while (bits > 0) {
     const int k = bits < bits_per_pass ? bits : bits_per_pass;
     std::uint64_t remainder = 0;
@@ -48,8 +48,8 @@ void divide_by_power_of_two(ExactDecimal& x, int bits) {
 }
 
 // The exact decimal expansion of a non-negative finite single.
-ExactDecimal expand(float a) {
-  ExactDecimal x;
+exact_expansion expand(float a) {
+  exact_expansion x;
   if (a == 0.0f) return x;
   int exponent = 0;
   const float fraction = std::frexp(a, &exponent);  // a = fraction * 2^exponent, fraction in [0.5, 1)
@@ -94,27 +94,27 @@ std::string reference_fixed_field(float value, std::int32_t w, std::int32_t d) {
 
   // 4. 23 significant digits D[0..22] with a = 0.D1 D2 ... * 10^e, rounded from the exact value,
   //    ties to even.
-  std::vector<int> D(kept_digits, 0);
+  std::vector<int> kept(kept_digits, 0);
   std::int64_t e = 0;
   {
-    const ExactDecimal x = expand(a);
+    const exact_expansion x = expand(a);
     int first = 0;
     while (first < all_places && x.digit[first] == 0) ++first;
     if (first < all_places) {
       e = integer_places - first;
       auto digit_at = [&](int i) { return first + i < all_places ? int{x.digit[first + i]} : 0; };
-      for (int i = 0; i < kept_digits; ++i) D[i] = digit_at(i);
+      for (int i = 0; i < kept_digits; ++i) kept[static_cast<std::size_t>(i)] = digit_at(i);
       const int next = digit_at(kept_digits);
       bool anything_after = false;
       for (int p = first + kept_digits + 1; p < all_places; ++p) anything_after = anything_after || x.digit[p] != 0;
-      const bool up = next > 5 || (next == 5 && (anything_after || D[kept_digits - 1] % 2 == 1));
+      const bool up = next > 5 || (next == 5 && (anything_after || kept[static_cast<std::size_t>(kept_digits - 1)] % 2 == 1));
       if (up) {
         int i = kept_digits - 1;
-        while (i >= 0 && D[i] == 9) D[i--] = 0;
+        while (i >= 0 && kept[static_cast<std::size_t>(i)] == 9) kept[static_cast<std::size_t>(i--)] = 0;
         if (i >= 0) {
-          ++D[i];
+          ++kept[static_cast<std::size_t>(i)];
         } else {
-          D[0] = 1;
+          kept[static_cast<std::size_t>(0)] = 1;
           ++e;
         }
       }
@@ -139,18 +139,18 @@ std::string reference_fixed_field(float value, std::int32_t w, std::int32_t d) {
   std::vector<int> written;
   const std::int64_t places = before + after;
   if (places == 0) {
-    if (-e == d && D[0] >= 5) {
+    if (-e == d && kept[static_cast<std::size_t>(0)] >= 5) {
       leading = d - 1;
       after = 1;
       written.push_back(1);
     }
   } else if (places < kept_digits) {
-    written.assign(D.begin(), D.begin() + places);
-    if (D[places] >= 5) {
+    written.assign(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(places));
+    if (kept[static_cast<std::size_t>(places)] >= 5) {
       std::int64_t i = places - 1;
-      while (i >= 0 && written[i] == 9) written[i--] = 0;
+      while (i >= 0 && written[static_cast<std::size_t>(i)] == 9) written[static_cast<std::size_t>(i--)] = 0;
       if (i >= 0) {
-        ++written[i];
+        ++written[static_cast<std::size_t>(i)];
       } else {
         written.insert(written.begin(), 1);
         if (leading > 0) {
@@ -162,10 +162,10 @@ std::string reference_fixed_field(float value, std::int32_t w, std::int32_t d) {
       }
     }
   } else {
-    written.assign(D.begin(), D.end());  // places beyond the 23rd digit read as 0 below
+    written.assign(kept.begin(), kept.end());  // places beyond the 23rd digit read as 0 below
   }
   auto written_digit = [&](std::int64_t i) {
-    return static_cast<char>('0' + (i < static_cast<std::int64_t>(written.size()) ? written[i] : 0));
+    return static_cast<char>('0' + (i < static_cast<std::int64_t>(written.size()) ? written[static_cast<std::size_t>(i)] : 0));
   };
 
   // 7.-8. Sign and width.

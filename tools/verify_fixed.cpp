@@ -35,12 +35,12 @@ using fixedtext_tools::details_shown;
 using fixedtext_tools::guard_byte;
 using fixedtext_tools::guard_bytes;
 
-struct Descriptor {
+struct fixed_descriptor {
   std::int32_t w = 0;
   std::int32_t d = 0;
 };
 
-bool parse_descriptor(const char* text, Descriptor& out) {
+bool parse_descriptor(const char* text, fixed_descriptor& out) {
   if (text[0] != 'F' && text[0] != 'f') return false;
   char* end = nullptr;
   const long w = std::strtol(text + 1, &end, 10);
@@ -53,9 +53,9 @@ bool parse_descriptor(const char* text, Descriptor& out) {
   return true;
 }
 
-class Checker {
+class pattern_checker {
  public:
-  explicit Checker(Descriptor descriptor) : descriptor_(descriptor) {}
+  explicit pattern_checker(fixed_descriptor descriptor) : descriptor_(descriptor) {}
 
   // Checks one pattern with a caller-owned buffer of w + guard_bytes characters.
   void check(std::uint32_t bits, std::vector<char>& buffer) {
@@ -86,7 +86,7 @@ class Checker {
   std::uint64_t mismatches() const { return mismatches_.load(); }
 
  private:
-  Descriptor descriptor_;
+  fixed_descriptor descriptor_;
   std::atomic<std::uint64_t> mismatches_{0};
   std::mutex report_mutex_;
 };
@@ -135,7 +135,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Descriptor descriptor;
+  fixed_descriptor descriptor;
   const char* descriptor_text = nullptr;
   std::uint64_t stride = 1;
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   }
   if (descriptor_text == nullptr) return usage();
 
-  Checker checker(descriptor);
+  pattern_checker checker(descriptor);
   const auto started = std::chrono::steady_clock::now();
   std::uint64_t checked = 0;
   auto per_thread_check = [&](auto pattern_of) {

@@ -332,9 +332,9 @@ int main(int argc, char** argv) {
             // The first repetition keeps its files for the checks.
             for (const writer& w : writers) {
                 const long size = file_size(file_path(dir, w.name));
-                if (size != static_cast<long>(records * record_bytes)) {
+                if (size != static_cast<long>(static_cast<std::size_t>(records) * record_bytes)) {
                     std::fprintf(stderr, "%s wrote %ld bytes, not %lld\n", w.name, size,
-                                 static_cast<long long>(records * record_bytes));
+                                 static_cast<long long>(static_cast<std::size_t>(records) * record_bytes));
                     return 1;
                 }
             }

@@ -9,7 +9,7 @@ namespace fixedtext::detail {
 // "00" "01" ... "99": the digits of 0 to 99, two characters each.
 inline constexpr std::array<char, 200> digit_pairs = [] {
     std::array<char, 200> pairs{};
-    for (int n = 0; n < 100; ++n) {
+    for (std::size_t n = 0; n < 100; ++n) {
         pairs[2 * n] = static_cast<char>('0' + n / 10);
         pairs[2 * n + 1] = static_cast<char>('0' + n % 10);
     }

@@ -46,7 +46,7 @@ public:
     void round_to_significant(std::int32_t significant, rounding_mode mode, rounded_decimal& out);
 
 private:
-    void expand(std::uint64_t odd_significand, std::int32_t binary_exponent);  // a double's exact digits
+    void expand(std::uint64_t m, std::int32_t e2);  // the exact digits of m * 2^e2, m odd
     void ensure(std::int32_t count);  // generates digits until count exist or none are left
     void next_fraction_group();
     void emit_group(std::uint32_t group);

@@ -681,7 +681,7 @@ int main(int argc, char** argv) {
     }
     const int result = s.summary();
     const auto seconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count() / 1000.0;
+        static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()) / 1000.0;
     std::printf("fault sweep %s in %.1f s with %u jobs\n", conf.fast ? "(fast subset)" : "(every call)", seconds,
                 conf.jobs);
     return result;

@@ -61,8 +61,8 @@ std::uint64_t count_mismatches(std::uint64_t count, unsigned threads, PatternOf 
     for (unsigned t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
             // One guard byte past the field catches a write beyond it.
-            char expected[W + 1];
-            char got[W + 1];
+            char expected[static_cast<std::size_t>(W) + 1];
+            char got[static_cast<std::size_t>(W) + 1];
             for (std::uint64_t start; (start = next.fetch_add(block)) < count;) {
                 for (std::uint64_t i = start; i < std::min(count, start + block); ++i) {
                     const float value = std::bit_cast<float>(pattern_of(i));
