@@ -336,10 +336,10 @@ struct ratio_target {
 };
 
 const ratio_target targets[] = {
-    {"to_chars", "edit_fixed", 3.0},
-    {"snprintf", "edit_fixed", 10.0},
+    {"to_chars", "edit_fixed", 6.0},
+    {"snprintf", "edit_fixed", 20.0},
     {"fmt", "edit_fixed", 0.0},
-    {"fprintf", "format_record", 3.0},
+    {"fprintf", "format_record", 6.0},
     // The bounds of bench_records.cpp: a ratio of at least 1 / 1.2 means edit_fixed takes at most
     // 1.2 times the single-descriptor editor's time.
     {"reference_fixed", "edit_fixed", 1.0 / 1.2},

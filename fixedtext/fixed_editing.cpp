@@ -1,12 +1,12 @@
 // F editing: the exact value of a single rounded to d decimals, halfway away from zero, in a field
 // of w characters. Three routes give the same fields at different costs: the short fields of the
-// programs go word by word, values below 2^64 with few decimals are rounded in 64-bit arithmetic,
-// and everything else goes through 23 exactly rounded significant digits.
+// programs by one editor per width and decimals, values below 2^64 with few decimals in 64-bit
+// arithmetic, and everything else through 23 exactly rounded significant digits.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "fixedtext/detail/contract.hpp"
 #include "fixedtext/detail/decimal_conversion.hpp"
@@ -53,140 +53,72 @@ void write_special_field(char* out, std::int32_t w, bool is_nan, bool negative) 
 }
 
 // ---------------------------------------------------------------------------------------------
-// The word route: the eight digits of the rounded value times 10^d, with the point let in before
-// the last d, stored into the field a word at a time. The sign and the digit count vary from value
-// to value, so nothing branches on them.
+// The compact route: the common fields, F9.1 to F25.7 of values from 2^-40 to below 10^(8-d). The
+// value times 10^d, rounded, is one integer below 10^8, whose digits go out in pairs; w and d are
+// template arguments, so nothing is checked or looked up by them per field.
 
-constexpr std::uint32_t words_limit = static_cast<std::uint32_t>(powers_of_ten[8]);  // eight digits
-constexpr std::int32_t words_narrowest = 9;      // room for the word and one more character
-constexpr std::int32_t words_widest = 25;        // two words of blanks in front
-constexpr std::int32_t words_most_decimals = 7;  // at least one digit place before the point
-constexpr std::int32_t words_least_exponent = -63;  // the shift stays below 64 bits
+constexpr std::uint32_t compact_limit = static_cast<std::uint32_t>(powers_of_ten[8]);  // eight digits
+constexpr std::int32_t compact_narrowest = 9;       // eight digits and the point fit without a sign
+constexpr std::int32_t compact_widest = 25;
+constexpr std::int32_t compact_most_decimals = 7;   // at least one digit place before the point
+constexpr std::int32_t compact_least_exponent = -63;  // the shift stays below 64 bits
 
-// Every byte of a word set to c.
-constexpr std::uint64_t lanes_of(char c) {
-    return static_cast<std::uint8_t>(c) * (~std::uint64_t{0} / 0xFF);
-}
-// The lowest `bytes` bytes of a word, bytes below 8.
-constexpr std::uint64_t lanes_below(unsigned bytes) { return (std::uint64_t{1} << (8 * bytes)) - 1; }
-
-constexpr std::uint64_t blank_lanes = lanes_of(' ');
-constexpr std::uint64_t zero_lanes = lanes_of('0');
-
-// Indexed by d from 1 to 7 (a table load is quicker than the shifts): the 8 - d digit slots before
-// the point, and the point in the slot after them.
-template <typename Lanes>
-constexpr std::array<std::uint64_t, 8> by_decimals(Lanes lanes) {
-    std::array<std::uint64_t, 8> table{};
-    for (unsigned d = 1; d < 8; ++d) table[d] = lanes(8 - d);
-    return table;
-}
-constexpr std::array<std::uint64_t, 8> integer_slot_lanes = by_decimals(lanes_below);
-constexpr std::array<std::uint64_t, 8> point_lanes =
-    by_decimals([](unsigned slots) { return std::uint64_t{'.'} << (8 * slots); });
-// Indexed by u from 0 to 7: the lowest u bytes.
-constexpr std::array<std::uint64_t, 8> unused_slot_lanes = [] {
-    std::array<std::uint64_t, 8> table{};
-    for (unsigned u = 0; u < 8; ++u) table[u] = lanes_below(u);
-    return table;
-}();
-
-// Eight characters as a word whose last character is the highest byte: blanks, then tail.
-constexpr std::uint64_t word_ending_with(std::string_view tail) {
-    std::uint64_t word = blank_lanes;
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-        const std::size_t shift = 8 * (8 - tail.size() + i);
-        const std::uint64_t character = static_cast<std::uint8_t>(tail[i]);
-        word = (word & ~(std::uint64_t{0xFF} << shift)) | (character << shift);
-    }
-    return word;
-}
-
-// What stands directly in front of the digits, indexed by 2 * sign + zero before the point.
-constexpr std::uint64_t prefix_words[4] = {word_ending_with(""), word_ending_with("0"), word_ending_with("-"),
-                                           word_ending_with("-0")};
-
-// For each prefix and each count u of digit slots left unused in front of the digits: the
-// prefix's last u characters in the word's lowest u bytes, and the eight characters in front of
-// the word (the rest of the prefix ending in its highest byte, blanks beyond).
-struct prefix_placements {
-    std::uint64_t in_word[4][8];
-    std::uint64_t in_front[4][8];
-};
-
-constexpr prefix_placements make_prefix_placements() {
-    prefix_placements placements{};
-    for (int kind = 0; kind < 4; ++kind) {
-        for (unsigned unused = 0; unused < 8; ++unused) {
-            placements.in_word[kind][unused] = unused == 0 ? 0 : prefix_words[kind] >> (64 - 8 * unused);
-            placements.in_front[kind][unused] =
-                (prefix_words[kind] << (8 * unused)) | (blank_lanes & lanes_below(unused));
+// The field of rounded / 10^D, rounded < 10^8. W and D are known when the instance is chosen, so
+// the decimals are split off by a constant and written in pairs, and only the narrowest field
+// checks for overflow.
+template <std::int32_t W, std::int32_t D>
+[[gnu::always_inline]] inline void place_by_pairs(char* out, bool negative, std::uint32_t rounded) {
+    static_assert(W >= compact_narrowest && W <= compact_widest && D >= 1 && D <= compact_most_decimals);
+    constexpr auto scale = static_cast<std::uint32_t>(powers_of_ten[static_cast<std::size_t>(D)]);
+    std::uint32_t integer = rounded / scale;
+    fill(out, W, ' ');
+    char* p = out + W - D;
+    detail::write_digits_backward(p + D, rounded - integer * scale, D);
+    *--p = '.';
+    // The digits before the point, "0" for none.
+    const bool integral = integer != 0;
+    do {
+        if (integer >= 10) {
+            p -= 2;
+            std::memcpy(p, &detail::digit_pairs[static_cast<std::size_t>(integer % 100) * 2], 2);
+            integer /= 100;
+        } else {
+            *--p = static_cast<char>('0' + integer);
+            integer = 0;
+        }
+    } while (integer != 0);
+    // At most eight digits, the point and a sign need ten columns: only the narrowest field can
+    // run out of room, and then only for a sign.
+    if constexpr (W < 10) {
+        if (p == out) {
+            if (!negative) return;
+            if (integral) {
+                fill(out, W, '*');
+            } else {
+                *p = '-';  // the zero before the point makes way for the sign
+            }
+            return;
         }
     }
-    return placements;
-}
-constexpr prefix_placements prefixes = make_prefix_placements();
-
-// The field of rounded / 10^d, rounded < 10^8, d from 1 to 7, w from 9 to 25.
-[[gnu::always_inline]] inline void place_by_words(char* out, std::int32_t w, std::int32_t d, bool negative,
-                                                  std::uint32_t rounded) {
-    const std::uint64_t lanes = detail::eight_digit_lanes(rounded);
-    const unsigned slots_before_point = 8 - static_cast<unsigned>(d);  // 1 to 7
-    // The leading zeros among the slots before the point are not written as digits. (The top bit
-    // only keeps the count defined for 0.)
-    const auto leading_zeros = static_cast<unsigned>(std::countr_zero(lanes | (std::uint64_t{1} << 63))) / 8;
-    const unsigned unused = std::min(leading_zeros, slots_before_point);
-    const unsigned before = slots_before_point - unused;
-    const std::int64_t spare = spare_places(before, w, d, negative);
-    if (spare < 0) {
-        fill(out, w, '*');
-        return;
-    }
-    const unsigned prefix_kind =
-        2 * static_cast<unsigned>(negative) + static_cast<unsigned>(zero_before_point(before, spare));
-
-    // The last nine characters: the digit slots before the point, the point, the decimals; the
-    // last decimal does not fit the word and is stored apart. The unused slots take the end of the
-    // prefix.
-    const std::uint64_t chars = lanes + zero_lanes;
-    const std::uint64_t integer_slots = integer_slot_lanes[static_cast<std::size_t>(d)];
-    std::uint64_t word =
-        (chars & integer_slots) | point_lanes[static_cast<std::size_t>(d)] | ((chars & ~integer_slots) << 8);
-    word = (word & ~unused_slot_lanes[unused]) | prefixes.in_word[prefix_kind][unused];
-    const std::uint64_t in_front = prefixes.in_front[prefix_kind][unused];
-
-    std::memcpy(out, &blank_lanes, 8);
-    if (w >= 17) {
-        std::memcpy(out + w - 17, &in_front, 8);
-    } else if (w >= 11) {
-        // At most two characters of the prefix reach in front of the word.
-        const auto last_two = static_cast<std::uint16_t>(in_front >> 48);
-        std::memcpy(out + w - 11, &last_two, 2);
-    } else if (w == 10) {
-        out[0] = static_cast<char>(in_front >> 56);
-    }
-    std::memcpy(out + w - 9, &word, 8);
-    out[w - 1] = static_cast<char>(chars >> 56);
+    p[-1] = negative ? '-' : ' ';
 }
 
 // False, writing nothing, outside the route. The rounding is the 64-bit route's, on the whole
-// value at once.
-[[gnu::always_inline]] inline bool edit_by_words(char* out, single_parts v, std::int32_t w, std::int32_t d) {
-    // The words are put together for little-endian stores.
-    if constexpr (std::endian::native != std::endian::little) {
+// value at once. An infinity or a NaN has the largest exponent and so is declined too.
+template <std::int32_t W, std::int32_t D>
+[[gnu::always_inline]] inline bool edit_compactly(char* out, single_parts v) {
+    const std::int32_t exponent = v.binary_exponent();
+    if (static_cast<std::uint32_t>(exponent - compact_least_exponent) >=
+        static_cast<std::uint32_t>(-compact_least_exponent)) {
         return false;
-    } else {
-        if (v.binary_exponent() < words_least_exponent || v.binary_exponent() >= 0 || d < 1 ||
-            d > words_most_decimals || w < words_narrowest || w > words_widest) {
-            return false;
-        }
-        // Below 2^24 * 10^7 < 2^48.
-        const std::uint64_t scaled = v.significand() * powers_of_ten[static_cast<std::size_t>(d)];
-        const std::uint64_t rounded = round_scaled(scaled, -v.binary_exponent());
-        if (rounded >= words_limit) return false;
-        place_by_words(out, w, d, v.negative(), static_cast<std::uint32_t>(rounded));
-        return true;
     }
+    // Below 2^24 * 10^7 < 2^48, so adding half of the last place cannot carry out.
+    const std::uint64_t scaled = std::uint64_t{v.significand()} * powers_of_ten[static_cast<std::size_t>(D)];
+    const int shift = -exponent;
+    const std::uint64_t rounded = (scaled + (std::uint64_t{1} << (shift - 1))) >> shift;
+    if (rounded >= compact_limit) return false;
+    place_by_pairs<W, D>(out, v.negative(), static_cast<std::uint32_t>(rounded));
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -335,8 +267,8 @@ void edit_exact(char* out, single_parts v, std::int32_t w, std::int32_t d) {
 
 // ---------------------------------------------------------------------------------------------
 
-// Every finite value the word route does not take: the 64-bit route where it can, else the exact one.
-[[gnu::noinline]] void edit_finite_out_of_line(char* out, single_parts v, std::int32_t w, std::int32_t d) {
+// Every finite value the compact route does not take: the 64-bit route where it can, else the exact one.
+void edit_finite_apart(char* out, single_parts v, std::int32_t w, std::int32_t d) {
     // A magnitude of at least 10^k has k + 1 digits before the point or more, whatever the
     // rounding; so the field cannot hold it, and its digits need not be found.
     const std::int64_t room = detail::room_before_point(w, d, v.negative());
@@ -353,18 +285,75 @@ void edit_exact(char* out, single_parts v, std::int32_t w, std::int32_t d) {
     }
 }
 
-}  // namespace
-
-void edit_fixed(char* out, float value, std::int32_t w, std::int32_t d) {
-    detail::expects(w >= 1 && d >= 0, fixed_contract);
+// Every field that the compact route declines, out of line so that the common fields stay short.
+[[gnu::noinline]] void edit_declined(char* out, float value, std::int32_t w, std::int32_t d) {
     const single_parts v(value);
     if (!v.finite()) {
         write_special_field(out, w, v.is_nan(), v.negative());
         return;
     }
-    // The common fields in line; the others out of line.
-    if (edit_by_words(out, v, w, d)) return;
-    edit_finite_out_of_line(out, v, w, d);
+    edit_finite_apart(out, v, w, d);
+}
+
+// ---------------------------------------------------------------------------------------------
+// One editor per shape of the compact route, chosen by w and d through a table made at compile time:
+// each has its width and decimals as constants and does no range checks of its own.
+
+template <std::int32_t W, std::int32_t D>
+void edit_compact(char* out, float value) {
+    if (edit_compactly<W, D>(out, single_parts(value))) return;
+    edit_declined(out, value, W, D);
+}
+
+// The compact route alone, for edit_fixed_by.
+template <std::int32_t W, std::int32_t D>
+bool edit_compact_only(char* out, single_parts v) {
+    return edit_compactly<W, D>(out, v);
+}
+
+constexpr std::uint32_t compact_width_count = compact_widest - compact_narrowest + 1;
+constexpr std::uint32_t compact_shapes = compact_width_count * compact_most_decimals;
+
+// The table index of Fw.d among the compact route's shapes, compact_shapes outside them.
+constexpr std::uint32_t compact_shape(std::int32_t w, std::int32_t d) {
+    const auto width_index = static_cast<std::uint32_t>(w - compact_narrowest);
+    const auto decimals_index = static_cast<std::uint32_t>(d - 1);
+    return width_index < compact_width_count && decimals_index < compact_most_decimals
+               ? width_index * compact_most_decimals + decimals_index
+               : compact_shapes;
+}
+
+struct compact_entry {
+    template <std::int32_t W, std::int32_t D>
+    static constexpr auto of() { return &edit_compact<W, D>; }
+};
+struct compact_only_entry {
+    template <std::int32_t W, std::int32_t D>
+    static constexpr auto of() { return &edit_compact_only<W, D>; }
+};
+
+template <typename Entry, std::uint32_t... Shape>
+constexpr auto shape_table(std::integer_sequence<std::uint32_t, Shape...>) {
+    return std::array{Entry::template of<compact_narrowest + static_cast<std::int32_t>(Shape / compact_most_decimals),
+                                         1 + static_cast<std::int32_t>(Shape % compact_most_decimals)>()...};
+}
+
+constexpr auto compact_editors = shape_table<compact_entry>(std::make_integer_sequence<std::uint32_t, compact_shapes>{});
+constexpr auto compact_only_editors =
+    shape_table<compact_only_entry>(std::make_integer_sequence<std::uint32_t, compact_shapes>{});
+static_assert(compact_editors[compact_shape(12, 6)] == &edit_compact<12, 6>);
+static_assert(compact_editors[compact_shape(25, 7)] == &edit_compact<25, 7>);
+
+}  // namespace
+
+void edit_fixed(char* out, float value, std::int32_t w, std::int32_t d) {
+    const std::uint32_t shape = compact_shape(w, d);
+    if (shape < compact_shapes) [[likely]] {
+        compact_editors[shape](out, value);
+        return;
+    }
+    detail::expects(w >= 1 && d >= 0, fixed_contract);
+    edit_declined(out, value, w, d);
 }
 
 namespace detail {
@@ -374,8 +363,10 @@ bool edit_fixed_by(fixed_route route, char* out, float value, std::int32_t w, st
     const single_parts v(value);
     if (!v.finite()) return false;
     switch (route) {
-        case fixed_route::words:
-            return edit_by_words(out, v, w, d);
+        case fixed_route::compact: {
+            const std::uint32_t shape = compact_shape(w, d);
+            return shape < compact_shapes && compact_only_editors[shape](out, v);
+        }
         case fixed_route::bits_64:
             if (!fits_64_bits(v, d)) return false;
             edit_in_64_bits(out, v, w, d);

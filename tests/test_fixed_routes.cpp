@@ -1,7 +1,6 @@
-// The routes of F editing held against each other and their pieces against plain loops: the word
-// route and the 64-bit route must give the exact route's field wherever they take a value, and
-// the decoding of a single, the digit lanes and the digit writer must agree with the arithmetic
-// they stand for.
+// The routes of F editing held against each other and their pieces against plain loops: the
+// compact route and the 64-bit route must give the exact route's field wherever they take a value,
+// and the decoding of a single and the digit writer must agree with the arithmetic they stand for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,25 +77,6 @@ TEST(fixed_routes, infinities_and_nans_are_not_finite) {
 
 // ---------------------------------------------------------------------------------------------
 // Digit pieces
-
-// Plainly: digit i of n, from the left, in byte i.
-std::uint64_t plain_eight_digit_lanes(std::uint32_t n) {
-    std::uint64_t lanes = 0;
-    for (int i = 7; i >= 0; --i, n /= 10) lanes |= std::uint64_t{n % 10} << (8 * i);
-    return lanes;
-}
-
-TEST(fixed_routes, eight_digit_lanes_are_the_digits) {
-    // Each half of n is split on its own, so every value of each half covers every lane.
-    for (std::uint32_t half = 0; half < 10000; ++half) {
-        for (const std::uint32_t other : {0u, 1u, 4999u, 9999u}) {
-            for (const std::uint32_t n : {half * 10000 + other, other * 10000 + half}) {
-                ASSERT_EQ(eight_digit_lanes(n), plain_eight_digit_lanes(n)) << n;
-            }
-        }
-    }
-    EXPECT_EQ(eight_digit_lanes(99999999), plain_eight_digit_lanes(99999999));
-}
 
 // Plainly: one digit a step, from the right.
 std::string plain_digits(std::uint64_t v, int count) {
@@ -203,12 +183,12 @@ void expect_route_matches_exact(fixed_route route, const std::vector<field_shape
     }
 }
 
-TEST(fixed_routes, word_route_gives_the_exact_field) {
+TEST(fixed_routes, compact_route_gives_the_exact_field) {
     std::vector<field_shape> shapes;
     for (std::int32_t d = 1; d <= 7; ++d) {
         for (const std::int32_t w : {9, 10, 11, 12, 13, 16, 17, 18, 25}) shapes.push_back({w, d});
     }
-    expect_route_matches_exact(fixed_route::words, shapes, -63, -1);
+    expect_route_matches_exact(fixed_route::compact, shapes, -63, -1);
 }
 
 TEST(fixed_routes, sixty_four_bit_route_gives_the_exact_field) {
@@ -227,10 +207,10 @@ TEST(fixed_routes, routes_decline_what_lies_outside_them) {
     };
     const float infinity = std::numeric_limits<float>::infinity();
     const outside_case cases[] = {
-        {fixed_route::words, 0.5f, {8, 6}},       {fixed_route::words, 0.5f, {26, 6}},
-        {fixed_route::words, 0.5f, {12, 0}},      {fixed_route::words, 0.5f, {16, 8}},
-        {fixed_route::words, 0x1p23f, {16, 1}},   {fixed_route::words, 0x1p-41f, {16, 6}},
-        {fixed_route::words, 100.0f, {16, 6}},    {fixed_route::words, infinity, {16, 6}},
+        {fixed_route::compact, 0.5f, {8, 6}},       {fixed_route::compact, 0.5f, {26, 6}},
+        {fixed_route::compact, 0.5f, {12, 0}},      {fixed_route::compact, 0.5f, {16, 8}},
+        {fixed_route::compact, 0x1p23f, {16, 1}},   {fixed_route::compact, 0x1p-41f, {16, 6}},
+        {fixed_route::compact, 100.0f, {16, 6}},    {fixed_route::compact, infinity, {16, 6}},
         {fixed_route::bits_64, 0.5f, {30, 12}},   {fixed_route::bits_64, 0x1p64f, {30, 6}},
         {fixed_route::exact, infinity, {16, 6}},  {fixed_route::exact, -infinity, {16, 6}},
     };
@@ -242,7 +222,7 @@ TEST(fixed_routes, routes_decline_what_lies_outside_them) {
     }
     // The edges just inside.
     bool taken = false;
-    by_route(fixed_route::words, 0x1.fffffep22f, {25, 1}, taken);
+    by_route(fixed_route::compact, 0x1.fffffep22f, {25, 1}, taken);
     EXPECT_TRUE(taken);
     by_route(fixed_route::bits_64, 0x1.fffffep63f, {30, 11}, taken);
     EXPECT_TRUE(taken);

@@ -25,7 +25,7 @@ constexpr std::int64_t spare_places(std::int64_t before, std::int32_t w, std::in
 constexpr bool zero_before_point(std::int64_t before, std::int64_t spare) { return before == 0 && spare > 0; }
 
 enum class fixed_route : std::uint8_t {
-    words,    // widths 9 to 25, 1 to 7 decimals, 2^-40 <= magnitude < 2^23, rounded below 10^8
+    compact,  // widths 9 to 25, 1 to 7 decimals, 2^-40 <= magnitude < 2^23, rounded below 10^8
     bits_64,  // at most 11 decimals, magnitude below 2^64
     exact,    // every finite value and field: through 23 significant digits
 };
@@ -33,18 +33,5 @@ enum class fixed_route : std::uint8_t {
 // The field Fw.d of a finite value by one route alone, for the tests; false, with nothing
 // written, when the value or the field lies outside the route (or the value is not finite).
 bool edit_fixed_by(fixed_route route, char* out, float value, std::int32_t w, std::int32_t d);
-
-// The word route's digits: the eight decimal digits of n < 10^8, leading zeros included, as byte
-// values 0 to 9 with the first digit in the lowest byte.
-constexpr std::uint64_t eight_digit_lanes(std::uint32_t n) {
-    // The halves, quarters and single digits are split in parallel lanes of one word; within
-    // their lanes, (x * 10486) >> 20 is x / 100 for x < 10^4 and (x * 103) >> 10 is x / 10 for
-    // x < 100, and no product reaches the next lane.
-    const std::uint64_t halves = (n / 10000) | (std::uint64_t{n % 10000} << 32);
-    const std::uint64_t quarters_high = ((halves * 10486) >> 20) & 0x0000007F0000007Full;
-    const std::uint64_t quarters = quarters_high | ((halves - quarters_high * 100) << 16);
-    const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000Full;
-    return tens | ((quarters - tens * 10) << 8);
-}
 
 }  // namespace fixedtext::detail

@@ -2,18 +2,42 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/statement.hpp"
 
 namespace fixedtext {
 
+// The xor of all bytes is taken eight at a time, then the eight lanes are folded into one.
 constexpr unsigned format_cache_slot(std::string_view text) {
-    unsigned x = 0;
-    for (const char c : text) x ^= static_cast<unsigned char>(c);
-    return x & 15u;
+    std::uint64_t x = 0;
+    if (std::is_constant_evaluated()) {
+        for (const char c : text) x ^= static_cast<unsigned char>(c);
+    } else {
+        const char* p = text.data();
+        std::size_t left = text.size();
+        const auto take = [&](auto part) {
+            if (left < sizeof part) return;
+            std::memcpy(&part, p, sizeof part);
+            x ^= part;
+            left -= sizeof part;
+            p += sizeof part;
+        };
+        while (left >= 8) take(std::uint64_t{});
+        // The last bytes as a half, a quarter and an eighth of a word.
+        take(std::uint32_t{});
+        take(std::uint16_t{});
+        take(std::uint8_t{});
+    }
+    x ^= x >> 32;
+    x ^= x >> 16;
+    x ^= x >> 8;
+    return static_cast<unsigned>(x) & 15u;
 }
 
 class format_cache {
@@ -29,6 +53,7 @@ private:
         std::string text;
         parse_outcome parsed;
     };
+    const parse_outcome& parse_into(slot& entry, std::string_view text);
     std::array<slot, 16> slots_{};
 };
 

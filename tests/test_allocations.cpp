@@ -1,0 +1,152 @@
+// Records after the first allocate nothing: the record buffer, the parsed format and the stream
+// buffer are made once per connection. This executable replaces the global allocation functions
+// to count every allocation the library makes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <new>
+#include <string>
+
+#include "fixedtext/channel.hpp"
+#include "fixedtext/record.hpp"
+#include "support/temporary_folder.hpp"
+
+namespace {
+std::atomic<std::int64_t> allocations{0};
+
+void* counted_allocation(std::size_t size, std::size_t alignment) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (size == 0) size = 1;
+    void* p = alignment <= alignof(std::max_align_t)
+                  ? std::malloc(size)
+                  : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+}  // namespace
+
+// Every form is replaced, so that a sanitizer's own allocator never frees what these allocated.
+void* operator new(std::size_t size) { return counted_allocation(size, 0); }
+void* operator new[](std::size_t size) { return counted_allocation(size, 0); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return counted_allocation(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return counted_allocation(size, static_cast<std::size_t>(alignment));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return counted_allocation(size, 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    try {
+        return counted_allocation(size, static_cast<std::size_t>(alignment));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t& tag) noexcept {
+    return operator new(size, alignment, tag);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+using fixedtext::statement;
+
+constexpr std::int32_t file_unit = 1;
+constexpr std::int32_t console_unit = 6;
+constexpr int records_counted = 500;
+
+// Standard output goes to /dev/null while the console records are written, so that they do not
+// fill the test log; the console channel writes to the descriptor, which is swapped underneath,
+// and is flushed before it is given back.
+class quiet_standard_output {
+public:
+    quiet_standard_output() {
+        std::fflush(stdout);
+        saved_ = ::dup(STDOUT_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::close(null);
+    }
+    ~quiet_standard_output() {
+        fixedtext::flush_all_channels();
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+    }
+    quiet_standard_output(const quiet_standard_output&) = delete;
+    quiet_standard_output& operator=(const quiet_standard_output&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+struct counts {
+    std::int64_t first;  // the first record, which may set things up
+    std::int64_t rest;   // the `records_counted` records after it
+};
+
+counts allocations_of_records(const std::function<void(int)>& write_record) {
+    const std::int64_t start = allocations.load();
+    write_record(0);
+    const std::int64_t after_first = allocations.load();
+    for (int i = 1; i <= records_counted; ++i) write_record(i);
+    return {after_first - start, allocations.load() - after_first};
+}
+
+TEST(allocations, none_per_record_after_the_first) {
+    const test_support::temporary_folder folder;
+    const std::string path = folder / "records.dat";
+    const statement write{file_unit, "allocations", 2};
+
+    fixedtext::st_open({file_unit, "allocations", 1, path});
+    const counts file = allocations_of_records([&](int i) {
+        const float x = static_cast<float>(i) * 0.25f;
+        fixedtext::format_record(write, "(3F12.6)", {x, -x, x / 3.0f});
+    });
+    fixedtext::st_close(write);
+    // The first record parses the format into storage of its own: the counter sees the library.
+    EXPECT_GT(file.first, 0);
+    EXPECT_EQ(file.rest, 0) << "\"(3F12.6)\" on a file channel";
+
+    counts console{};
+    {
+        const quiet_standard_output quiet;
+        console = allocations_of_records([](int i) {
+            fixedtext::format_record({console_unit, "allocations", 3}, "(A,I8)", {"fifteen letters", i});
+        });
+    }
+    EXPECT_EQ(console.rest, 0) << "\"(A,I8)\" on the console";
+
+    // Every record reached the file.
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 0, SEEK_END);
+    EXPECT_EQ(std::ftell(f), (records_counted + 1) * 37L);
+    std::fclose(f);
+}
+
+}  // namespace
