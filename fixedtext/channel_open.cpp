@@ -7,6 +7,7 @@
 
 #include "fixedtext/channel.hpp"
 #include "fixedtext/detail/channel_table.hpp"
+#include "fixedtext/detail/private_channels.hpp"
 #include "fixedtext/detail/storage.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/text_operations.hpp"
@@ -115,6 +116,11 @@ void connect_file(const statement& s) {
 
 void st_open(const statement& s) {
     if (s.unit < 0) fail_statement(s, bad_option_failure, "Bad unit number in OPEN statement");
+    detail::with_storage([&] { connect_file(s); });
+}
+
+// The library's own units are negative, which st_open refuses to programs.
+void detail::open_private_unit(const statement& s) {
     detail::with_storage([&] { connect_file(s); });
 }
 

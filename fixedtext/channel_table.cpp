@@ -44,6 +44,13 @@ bool connected_channel_name(std::int32_t unit, std::string_view& name) {
     return true;
 }
 
+void abandon_statement_under_way() {
+    channel_table& t = table();
+    if (t.under_way == nullptr) return;
+    t.under_way->record_used = 0;
+    t.under_way = nullptr;
+}
+
 channel_table* start_library() {
     platform::prepare_standard_streams();
     auto* t = new (std::nothrow) channel_table;
@@ -56,7 +63,7 @@ channel_table* start_library() {
         connect_standard_channel(*t, stderr_unit, "stderr", 2, channel_action::write,
                                  end_of_file_state::at_end, stderr_record_buffer_size);
     });
-    register_channel_hooks({connected_channel_name, close_every_channel});
+    register_channel_hooks({connected_channel_name, close_every_channel, abandon_statement_under_way});
     return t;
 }
 

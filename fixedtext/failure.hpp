@@ -15,6 +15,8 @@ enum failure_code : std::int32_t {
     already_open_failure = 5004,
     format_failure_code = 5006,
     action_failure = 5007,
+    // A run-time failure without a statement (fail_runtime) carries no code of its own.
+    no_statement_failure = 0,
 };
 
 enum exit_status : int {

@@ -43,7 +43,8 @@ int set_length_of(stream& s, file_offset length, int* error) {
 int release_descriptor(stream& s, int* error) {
     const int fd = s.fd;
     s.fd = -1;
-    if (fd <= 2) return 0;  // the standard descriptors outlive their channels
+    // The standard descriptors outlive their channels, and a lent one stays with its owner.
+    if (fd <= 2 || !s.owns_descriptor) return 0;
     return platform::close_descriptor(fd, error);
 }
 

@@ -15,6 +15,9 @@ struct channel_hooks {
     // Writes out and closes every channel without reporting anything; false, with the error number
     // of the first buffer that could not be written out, when one failed.
     bool (*close_all)(int& error);
+    // Drops the record of the write statement under way, if any, so that a failure thrown from it
+    // leaves its channel ready for the next statement with nothing of the record written.
+    void (*abandon_statement)();
 };
 
 // Keeps hooks for the reports and has close_all run once when the process ends.

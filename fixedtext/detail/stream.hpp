@@ -18,7 +18,7 @@ struct stream_operations {
     platform::file_offset (*tell)(const stream& s);
     int (*truncate)(stream& s, platform::file_offset length, int* error);
     int (*flush)(stream& s, int* error);
-    // Writes out the buffer, then releases the descriptor unless it is 0, 1 or 2.
+    // Writes out the buffer, then releases the descriptor unless it is 0, 1 or 2 or was lent.
     int (*close)(stream& s, int* error);
 };
 extern const stream_operations unbuffered_operations;
@@ -48,6 +48,7 @@ struct stream {
     platform::file_offset position = 0;   // of the descriptor; bytes in the buffer lie beyond it
     std::unique_ptr<char[]> buffer;
     std::size_t pending = 0;               // bytes waiting in the buffer
+    bool owns_descriptor = true;           // false: a descriptor lent by the program stays open
 
     bool seekable() const { return length >= 0; }
 
