@@ -1,5 +1,7 @@
-// Editing of one value into one fixed field. Each function writes exactly the field's characters
-// into room the caller reserved; none allocates and none fails (a value too wide gives asterisks).
+/// @file
+/// Editing of one value into one fixed field. Each function writes exactly the field's
+/// characters into room the caller reserved; none allocates and none fails (a value too wide
+/// gives asterisks). All are safe to call from any thread.
 #pragma once
 
 #include <cstddef>
@@ -8,14 +10,15 @@
 
 namespace fixedtext {
 
-// A: width -1 means the whole text. Returns the number of characters edit_text writes.
+/// The number of characters edit_text writes for text under A (w = -1) or Aw.
 std::size_t text_field_width(std::string_view text, std::int32_t w);
+/// A editing: without a width the whole text; with w, blanks first or the first w characters.
 void edit_text(char* out, std::string_view text, std::int32_t w);
 
-// Iw.m with m = -1 when no minimum is written; writes w characters (w >= 1).
+/// Iw.m editing with m = -1 when no minimum is written; writes w characters (w >= 1).
 void edit_integer(char* out, std::int32_t value, std::int32_t w, std::int32_t m);
 
-// Fw.d from the exact value of the single; writes w characters (w >= 1, d >= 0).
+/// Fw.d editing from the exact value of the single; writes w characters (w >= 1, d >= 0).
 void edit_fixed(char* out, float value, std::int32_t w, std::int32_t d);
 
 }  // namespace fixedtext

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(g++ cmake make libgtest-dev googletest libbenchmark-dev libfmt-dev clang libclang-rt-dev
           gnuplot-nox fonts-liberation g++-mingw-w64-i686 imagemagick
-          util-linux file)
+          util-linux file doxygen)
 i386_packages=(wine wine32:i386)
 
 missing=()

@@ -15,6 +15,9 @@ for preset in default asan; do
   ctest --test-dir "$root/build/$preset" -j"$jobs" --output-on-failure
 done
 
+echo "== API reference (any Doxygen warning fails)"
+cmake --build "$root/build/default" --target api_docs
+
 echo "== fuzz (short run)"
 FUZZ_BUILD_DIR="$root/build/fuzz" "$root/fuzz/run_fuzz.sh" "${FUZZ_SECONDS:-30}"
 
