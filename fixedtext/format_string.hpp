@@ -7,6 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "fixedtext/format_check.hpp"
 #include "fixedtext/source_location.hpp"
 
 namespace fixedtext {
@@ -38,7 +39,9 @@ public:
     template <typename Text>
         requires std::is_convertible_v<const Text&, std::string_view>
     consteval basic_format_string(const Text& text, source_location where = source_location::current())
-        : text_(text), where_(where) {}
+        : text_(text), where_(where) {
+        detail::check_record_format<Values...>(text_);
+    }
 
     /// A record format known only at run time. Never throws.
     constexpr basic_format_string(runtime_format format) noexcept : text_(format.text), where_(format.where) {}
