@@ -59,9 +59,11 @@ struct iterator_sink {
 /// show it at compile time), and storage that cannot be had. The failure report's locus is the
 /// caller's file name and line.
 ///
-/// Thread-safe: each thread formats through a channel of its own. Exception guarantee (when
-/// failures throw): basic; the records completed before the failing one have been written
-/// through out, nothing of the failing one. Exceptions thrown by out itself pass through.
+/// Thread safety: each thread formats through a channel of its own, which lives in the channel
+/// table shared with every other channel; calls from several threads at once are safe only as
+/// far as that table is (channel.hpp). Exception guarantee (when failures throw): basic; the
+/// records completed before the failing one have been written through out, nothing of the
+/// failing one. Exceptions thrown by out itself pass through.
 template <typename Out, typename... Values>
 Out format_to(Out out, format_string<Values...> record_format, const Values&... values) {
     detail::iterator_sink<Out> sink{std::move(out)};
@@ -73,8 +75,8 @@ Out format_to(Out out, format_string<Values...> record_format, const Values&... 
 /// `fixedtext::format("(3F12.6)", 0.2f, -0.958924f, 10.0f)` gives
 /// "    0.200000   -0.958924   10.000000".
 ///
-/// Fails as format_to does. Thread-safe. Exception guarantee (when failures throw): strong, no
-/// text is given back.
+/// Fails as format_to does; thread safety as format_to's. Exception guarantee (when failures
+/// throw): strong, no text is given back.
 template <typename... Values>
 [[nodiscard]] std::string format(format_string<Values...> record_format, const Values&... values) {
     std::string text;

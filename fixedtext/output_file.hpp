@@ -30,8 +30,9 @@ struct lent_descriptor {
 /// fixedtext::failure, whose locus is the caller's file name and line, and the file keeps
 /// exactly the records completed before the failure.
 ///
-/// Thread safety: one object is used by one thread at a time; different objects may be used by
-/// different threads at once.
+/// Thread safety: one object is used by one thread at a time. Its channel lives in the channel
+/// table shared with every other channel, so different objects may be used by different threads
+/// at once only as far as that table is safe (channel.hpp).
 class output_file {
 public:
     /// Opens the file named name as the programs' files are opened: created when missing (read
