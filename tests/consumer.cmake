@@ -5,11 +5,8 @@ foreach(program wave_frames curve_samples)
     list(APPEND FIXEDTEXT_CONSUMER_PROGRAMS ${program})
   endif()
 endforeach()
-set(FIXEDTEXT_CONSUMER_FLAGS "")
-if(FIXEDTEXT_SANITIZE)
-  # The installed library carries the sanitizer instrumentation, so its consumer must link the run-times.
-  set(FIXEDTEXT_CONSUMER_FLAGS "-fsanitize=address,undefined -fno-sanitize-recover=all")
-endif()
+# The installed library carries the sanitizer instrumentation, so its consumer must link the run-times.
+set(FIXEDTEXT_CONSUMER_FLAGS "${FIXEDTEXT_SANITIZER_FLAGS}")
 add_test(NAME consumer_of_installed_package
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/consumer_test.sh
     ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${CMAKE_CXX_COMPILER}
