@@ -35,7 +35,15 @@ struct parsed_format {
 /// it (a std::string cannot leave it). Holds up to 127 characters; more are cut.
 class failure_message {
 public:
-    constexpr failure_message() = default;
+    constexpr failure_message() {}
+    /// Copies the characters held, not the room.
+    constexpr failure_message(const failure_message& other) { *this = other; }
+    /// Copies the characters held, not the room.
+    constexpr failure_message& operator=(const failure_message& other) {
+        length_ = other.length_;
+        for (std::size_t k = 0; k < length_; ++k) text_[k] = other.text_[k];
+        return *this;
+    }
     /// The text, cut to the room.
     constexpr failure_message(std::string_view text) { *this += text; }
     /// The text of a string literal, cut to the room.
@@ -62,7 +70,9 @@ public:
     friend constexpr bool operator==(const failure_message& a, std::string_view b) { return a.view() == b; }
 
 private:
-    char text_[127] = {};
+    // Only the first length_ characters are ever written or read: a statement makes one of these
+    // for every item, so the room is left as it is.
+    char text_[127];
     std::size_t length_ = 0;
 };
 
