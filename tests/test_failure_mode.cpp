@@ -314,6 +314,30 @@ TEST_F(thrown_failures, text_buffer_end_of_record_and_the_entries_without_a_stat
     EXPECT_EQ(captured_failures::report(), "");
 }
 
+// Nobody types a locus: each statement reports the file and line of its own call.
+TEST_F(thrown_failures, loci_are_the_callers_lines) {
+    const std::string file = source_location::current().file_name();
+    const auto line_of = [&](const failure& caught) {
+        const std::string what = caught.what();
+        const std::string prefix = "At line ";
+        EXPECT_EQ(what.rfind(prefix, 0), 0u) << what;
+        EXPECT_NE(what.find(" of file " + file + "\n"), std::string::npos) << what;
+        return std::stoi(what.substr(prefix.size()));
+    };
+    const int open_line = __LINE__; const failure open = thrown_by([&] { output_file f(dir / "no/such.txt", throwing); });
+    EXPECT_EQ(line_of(open), open_line);
+
+    output_file f(path, throwing);
+    f.close();
+    const int write_line = __LINE__; const failure write = thrown_by([&] { f.write("(I3)", 1); });
+    EXPECT_EQ(line_of(write), write_line);
+    const int text_line = __LINE__; const failure text = thrown_by([&] { f.write_text("x"); });
+    EXPECT_EQ(line_of(text), text_line);
+    const fixedtext::scoped_failure_mode in_mode(throwing);
+    const int format_line = __LINE__; const failure formatted = thrown_by([&] { (void)fixedtext::format(runtime("(I3"), 1); });
+    EXPECT_EQ(line_of(formatted), format_line);
+}
+
 TEST(failure_mode_setting, is_per_thread_and_restored_by_its_scope) {
     EXPECT_EQ(fixedtext::current_failure_mode(), failure_mode::end_process);
     {
