@@ -15,75 +15,60 @@
 
 namespace fixedtext::detail {
 
-// Shown by the compiler in the call chain of a failed check: where the caret stands (the index
-// of the character in the format, from 0), and which item did not suit its descriptor.
-struct caret_under_character {
-    std::size_t index;
-};
-struct mismatched_item {
-    std::int32_t number;
-    item_kind descriptor_takes;
-    item_kind item_is;
-};
-struct unexpected_character {
-    char element;
-};
+// A failed check stops the compiler inside one of these: the message is the literal argument of
+// the call, which the compiler shows in the call chain, and the position is the subscript that
+// falls outside a one-element array, whose value the compiler names in its error ("array
+// subscript value '3' is outside the bounds of array 'caret_column'"). Each message has a call
+// of its own, so that the literal stands in the source line the compiler quotes as well.
+constexpr char record_format_error(const char* message, std::size_t caret_index) {
+    (void)message;
+    constexpr char caret_column[1] = {};
+    return caret_column[caret_index + 1];  // the column counted from 1 is never 0
+}
+constexpr char item_error(const char* message, std::int32_t item) {
+    (void)message;
+    constexpr char item_number[1] = {};
+    return item_number[item];  // items are counted from 1
+}
 
-// Not constexpr and never defined: met in constant evaluation, the call stops the compiler at the
-// line that names the failure.
-void record_format_error(const char* message);
-
-constexpr void malformed_record_format(std::string_view message, caret_under_character caret) {
-    (void)caret;
-    if (message.empty()) return;
+constexpr void malformed_record_format(std::string_view message, std::size_t caret) {
     if (message == "Missing initial left parenthesis in format") {
-        record_format_error("Missing initial left parenthesis in format");
+        record_format_error("Missing initial left parenthesis in format", caret);
     } else if (message == "Nonnegative width required in format") {
-        record_format_error("Nonnegative width required in format");
+        record_format_error("Nonnegative width required in format", caret);
     } else if (message == "Period required in format") {
-        record_format_error("Period required in format");
+        record_format_error("Period required in format", caret);
     } else if (message == "Minimum digits exceeds field width") {
-        record_format_error("Minimum digits exceeds field width");
+        record_format_error("Minimum digits exceeds field width", caret);
     } else if (message == "Zero width in format descriptor") {
-        record_format_error("Zero width in format descriptor");
+        record_format_error("Zero width in format descriptor", caret);
     } else if (message == "Expected P edit descriptor in format") {
-        record_format_error("Expected P edit descriptor in format");
+        record_format_error("Expected P edit descriptor in format", caret);
     } else if (message == "Unexpected end of format string") {
-        record_format_error("Unexpected end of format string");
+        record_format_error("Unexpected end of format string", caret);
     } else if (message == "Value too large in format") {
-        record_format_error("Value too large in format");
+        record_format_error("Value too large in format", caret);
     } else if (message == "Insufficient data descriptors in format after reversion") {
-        record_format_error("Insufficient data descriptors in format after reversion");
+        record_format_error("Insufficient data descriptors in format after reversion", caret);
     } else if (message == "Exhausted data descriptors in format") {
-        record_format_error("Exhausted data descriptors in format");
+        record_format_error("Exhausted data descriptors in format", caret);
+    } else if (message.starts_with("Unexpected element '")) {
+        record_format_error("Unexpected element (under the caret) in format", caret);
     } else {
-        record_format_error("Malformed record format");
+        record_format_error("Malformed record format", caret);
     }
 }
 
-constexpr void unexpected_element(unexpected_character element, caret_under_character caret) {
-    (void)caret;
-    if (element.element != '\0') record_format_error("Unexpected element in format");
-}
-
-constexpr void item_does_not_suit_its_descriptor(mismatched_item item, caret_under_character caret) {
-    (void)caret;
-    if (item.number == 0) return;
-    switch (item.descriptor_takes) {
-        case item_kind::integer: record_format_error("Expected INTEGER for this item in formatted transfer"); break;
-        case item_kind::real: record_format_error("Expected REAL for this item in formatted transfer"); break;
-        case item_kind::text: record_format_error("Expected CHARACTER for this item in formatted transfer"); break;
-    }
-}
-
-constexpr void report(const format_failure& failure) {
-    constexpr std::string_view element_prefix = "Unexpected element '";
-    const std::string_view message = failure.message.view();
-    if (message.starts_with(element_prefix)) {
-        unexpected_element({message[element_prefix.size()]}, {failure.caret});
-    } else {
-        malformed_record_format(message, {failure.caret});
-    }
+// "Expected INTEGER for item 4 in formatted transfer, got CHARACTER", the item's number shown as
+// the subscript.
+constexpr void item_does_not_suit_its_descriptor(item_kind takes, item_kind given, std::int32_t item) {
+    using enum item_kind;
+    if (takes == integer && given == real) item_error("Expected INTEGER for item in formatted transfer, got REAL", item);
+    if (takes == integer && given == text) item_error("Expected INTEGER for item in formatted transfer, got CHARACTER", item);
+    if (takes == real && given == integer) item_error("Expected REAL for item in formatted transfer, got INTEGER", item);
+    if (takes == real && given == text) item_error("Expected REAL for item in formatted transfer, got CHARACTER", item);
+    if (takes == text && given == integer) item_error("Expected CHARACTER for item in formatted transfer, got INTEGER", item);
+    if (takes == text && given == real) item_error("Expected CHARACTER for item in formatted transfer, got REAL", item);
 }
 
 // The kind of item a value of type T becomes, when its type shows it; an item itself shows it
@@ -120,7 +105,7 @@ template <typename... Values>
 consteval void check_record_format(std::string_view text) {
     const parse_outcome parsed = parse_record_format(text);
     if (!parsed.ok) {
-        report(parsed.failure);
+        malformed_record_format(parsed.failure.message.view(), parsed.failure.caret);
         return;
     }
     const static_kind kinds[] = {kind_of_type<Values>()..., static_kind{false, item_kind::text}};
@@ -129,13 +114,12 @@ consteval void check_record_format(std::string_view text) {
         const control_step step = control.next_item();
         if (step.outcome == control_outcome::insufficient_descriptors ||
             step.outcome == control_outcome::exhausted_descriptors) {
-            report(step.failure);
+            malformed_record_format(step.failure.message.view(), step.failure.caret);
             return;
         }
         const item_kind taken = kind_taken_by(step.node->kind);
         if (kinds[k].known && kinds[k].kind != taken) {
-            item_does_not_suit_its_descriptor({control.item_number(), taken, kinds[k].kind},
-                                              {step.node->source_position - 1u});
+            item_does_not_suit_its_descriptor(taken, kinds[k].kind, control.item_number());
         }
     }
 }

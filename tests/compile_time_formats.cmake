@@ -1,7 +1,7 @@
 # A string-literal record format is checked while the program compiles: each case below is a
 # statement that must not compile, and the compiler's message must name the failure. The cases
 # that must compile show that the check refuses nothing it should take. clang, when present,
-# compiles them too; its notes also show the caret's index and the item's number and kinds.
+# compiles them too.
 set(FORMAT_CHECK_DIR ${CMAKE_CURRENT_BINARY_DIR}/compile_time_formats)
 find_program(FORMAT_CHECK_CLANG clang++)
 
@@ -45,47 +45,55 @@ function(format_must_compile name code)
   endif()
 endfunction()
 
-format_must_not_compile(missing_parenthesis "Missing initial left parenthesis in format"
+# The message is the literal the compiler quotes; the position is the subscript it names: the
+# caret's column counted from 1, or the item's number.
+function(format_fails name message where value code)
+  format_must_not_compile(${name}
+    "${message}.*subscript value [^0-9]*${value}[^0-9]* is outside the bounds of array [^a-z_]*${where}" "${code}")
+endfunction()
+
+format_fails(missing_parenthesis "Missing initial left parenthesis in format" caret_column 1
   [[return fixedtext::format("3F12.6)", 1.0f)]])
-format_must_not_compile(width_required "Nonnegative width required in format"
+format_fails(width_required "Nonnegative width required in format" caret_column 3
   [[return fixedtext::format("(I)", 1)]])
-format_must_not_compile(period_required "Period required in format"
+format_fails(period_required "Period required in format" caret_column 4
   [[file.write("(F8)", 1.0f)]])
-format_must_not_compile(minimum_digits "Minimum digits exceeds field width"
+format_fails(minimum_digits "Minimum digits exceeds field width" caret_column 5
   [[file.write("(I5.6)", 1)]])
-format_must_not_compile(zero_width "Zero width in format descriptor"
+format_fails(zero_width "Zero width in format descriptor" caret_column 3
   [[file.write("(A0)", "x")]])
-format_must_not_compile(unexpected_element "Unexpected element in format"
+format_fails(unexpected_element "Unexpected element \\(under the caret\\) in format" caret_column 3
   [[file.write("(3Q12.6)", 1.0f, 2.0f, 3.0f)]])
-format_must_not_compile(zero_repeat "Expected P edit descriptor in format"
+format_fails(zero_repeat "Expected P edit descriptor in format" caret_column 2
   [[file.write("(0I5)", 1)]])
-format_must_not_compile(unexpected_end "Unexpected end of format string"
+format_fails(unexpected_end "Unexpected end of format string" caret_column 3
   [[return fixedtext::format("(I5", 1)]])
-format_must_not_compile(value_too_large "Value too large in format"
+format_fails(value_too_large "Value too large in format" caret_column 13
   [[return fixedtext::format("(I99999999999)", 1)]])
-format_must_not_compile(insufficient_descriptors "Insufficient data descriptors in format after reversion"
+format_fails(insufficient_descriptors "Insufficient data descriptors in format after reversion" caret_column 1
   [[return fixedtext::format("()", 1)]])
-format_must_not_compile(exhausted_descriptors "Exhausted data descriptors in format"
+format_fails(exhausted_descriptors "Exhausted data descriptors in format" caret_column 5
   [[return fixedtext::format("(I5,())", 1, 2)]])
-format_must_not_compile(real_under_i "Expected INTEGER for this item in formatted transfer"
+format_fails(real_under_i "Expected INTEGER for item in formatted transfer, got REAL" item_number 1
   [[file.write("(I5)", 0.5f)]])
-format_must_not_compile(integer_under_f "Expected REAL for this item in formatted transfer"
+format_fails(integer_under_f "Expected REAL for item in formatted transfer, got INTEGER" item_number 1
   [[return fixedtext::format("(F12.6)", 1)]])
-format_must_not_compile(integer_under_a "Expected CHARACTER for this item in formatted transfer"
+format_fails(text_under_f "Expected REAL for item in formatted transfer, got CHARACTER" item_number 2
+  [[return fixedtext::format("(2F12.6)", 1.0f, "x")]])
+format_fails(integer_under_a "Expected CHARACTER for item in formatted transfer, got INTEGER" item_number 1
   [[fixedtext::format_to(text.begin(), "(A)", 7)]])
-format_must_not_compile(text_after_reversion "Expected INTEGER for this item in formatted transfer"
+format_fails(text_after_reversion "Expected INTEGER for item in formatted transfer, got CHARACTER" item_number 4
   [[return fixedtext::format("(2I3)", 1, 2, 3, "x")]])
 # A text that is not a constant cannot be checked: it has to say so with fixedtext::runtime.
 format_must_not_compile(run_time_text_unmarked "not a constant expression|is not a constant expression"
   [[return fixedtext::format(text, 1)]])
 
-# clang's notes carry the values: the caret under 'Q' (character 2, code 81), item 4 of kind
-# text (2) under I (0).
+# clang says it its own way: the element past the array, and the call with its values.
 format_must_not_compile_with_clang(unexpected_element
-  "Unexpected element in format.*in call to 'unexpected_element\\(\\{81\\}, \\{2\\}\\)'"
+  "cannot refer to element 3 of array of 1 element.*in call to 'record_format_error\\(&\"Unexpected element \\(under the caret\\) in format\"\\[0\\], 2\\)'"
   [[file.write("(3Q12.6)", 1.0f, 2.0f, 3.0f)]])
 format_must_not_compile_with_clang(text_after_reversion
-  "Expected INTEGER for this item.*in call to 'item_does_not_suit_its_descriptor\\(\\{4, 0, 2\\}, \\{2\\}\\)'"
+  "cannot refer to element 4 of array of 1 element.*in call to 'item_error\\(&\"Expected INTEGER for item in formatted transfer, got CHARACTER\"\\[0\\], 4\\)'"
   [[return fixedtext::format("(2I3)", 1, 2, 3, "x")]])
 
 format_must_compile(well_formed_formats [[
