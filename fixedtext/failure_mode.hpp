@@ -16,7 +16,8 @@ enum class failure_mode : std::uint8_t {
     /// after every channel is written out and closed. The default, and what the programs use.
     end_process,
     /// fixedtext::failure is thrown instead. Nothing is printed and the process goes on; the
-    /// record that failed is dropped whole, records completed before it stay.
+    /// record that failed is dropped whole, records completed before it stay. An internal failure
+    /// of the library (status 3) and the failures on the way out of the process still end it.
     throw_exception,
 };
 
