@@ -73,7 +73,7 @@ TEST(RecordFormatNotation, ParsesToTheExpectedFlatTree) {
     for (const notation_case& c : cases) {
         SCOPED_TRACE(std::string(c.text));
         const parse_outcome parsed = parse_record_format(c.text);
-        ASSERT_TRUE(parsed.ok) << parsed.failure.message;
+        ASSERT_TRUE(parsed.ok) << parsed.failure.message.view();
         EXPECT_EQ(shapes_of(parsed.format), c.expected);
     }
 }

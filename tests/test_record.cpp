@@ -31,7 +31,7 @@ std::string cat(std::initializer_list<std::string_view> pieces) {
 
 std::string walk(std::string_view text, int items) {
     const parse_outcome parsed = parse_record_format(text);
-    if (!parsed.ok) return "parse failed: " + parsed.failure.message;
+    if (!parsed.ok) return "parse failed: " + std::string(parsed.failure.message.view());
     format_control control(parsed.format);
     std::string path;
     for (int i = 0; i < items; ++i) {
