@@ -438,6 +438,39 @@ TEST_F(units, open_rules_and_moves) {
     EXPECT_EQ(probe::read_file(dir / "other.txt"), "  9\n");
 }
 
+std::atomic<int> sync_calls{0};
+int counted_sync(int fd, int* error) {
+    ++sync_calls;
+    return platform_system_calls.sync_data(fd, error);
+}
+
+// A written file is forced to its device at close unless the options turn it off; a file that
+// received nothing is not synced either way.
+TEST_F(units, the_sync_at_close_follows_the_options) {
+    const auto counting = calls_with([](auto& c) { c.sync_data = counted_sync; });
+    const struct {
+        fixedtext::file_options options;
+        bool written;
+        int syncs;
+    } cases[] = {
+        {{}, true, 1},
+        {{}, false, 0},
+        {{.sync_at_close = false}, true, 0},
+        {{.mode = throwing, .sync_at_close = false}, true, 0},
+        {{.mode = throwing}, true, 1},
+    };
+    const fixedtext::platform::replaced_system_calls replaced(counting);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sync_at_close " << c.options.sync_at_close << ", written " << c.written);
+        sync_calls = 0;
+        output_file f(dir / "synced.txt", c.options);
+        EXPECT_EQ(f.mode(), c.options.mode);
+        if (c.written) f.write("(I3)", 1);
+        f.close();
+        EXPECT_EQ(sync_calls.load(), c.syncs);
+    }
+}
+
 TEST_F(units, a_lent_stream_or_descriptor_is_written_from_its_position_and_stays_open) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);

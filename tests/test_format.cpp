@@ -2,9 +2,11 @@
 // caller's line in failure reports.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <iterator>
 #include <list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixedtext/channel.hpp"
@@ -91,6 +93,47 @@ TEST(format, failures_carry_the_callers_line_in_either_mode) {
     EXPECT_EQ(format("(I3)", 5), "  5");
     EXPECT_EQ(captured_failures::report(), "");
     captured_failures::uninstall();
+}
+
+// Threads calling format at once, some of them failing in the throwing mode on purpose: each
+// thread's records stay its own and whole, a failure drops only its own record, and the locks a
+// failing thread held are let go (a thread that kept one would stop every other).
+TEST(format, threads_format_at_once_and_their_failures_stay_their_own) {
+    constexpr int thread_count = 8;
+    constexpr int rounds = 2000;
+    std::vector<int> mismatches(thread_count, 0);
+    std::vector<int> caught(thread_count, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < thread_count; ++t) {
+        threads.emplace_back([t, &mismatches, &caught] {
+            const fixedtext::scoped_failure_mode in_mode(fixedtext::failure_mode::throw_exception);
+            std::string mine;
+            for (int k = 0; k < rounds; ++k) {
+                const std::string made = format("(I2,A,I5,F8.3)", t, ":", k, 0.5f * static_cast<float>(k));
+                char expected[32];
+                std::snprintf(expected, sizeof expected, "%2d:%5d%8.3f", t, k, 0.5 * k);
+                if (made != expected) ++mismatches[t];
+                if (k % 7 == 0) {
+                    std::string kept = "kept";
+                    try {
+                        fixedtext::format_to(std::back_inserter(kept), runtime("(2I3)"), t, k, 3, "x");
+                    } catch (const fixedtext::failure& failed) {
+                        if (failed.message() == "Expected INTEGER for item 4 in formatted transfer, got CHARACTER") {
+                            ++caught[t];
+                        }
+                    }
+                    char first[16];
+                    std::snprintf(first, sizeof first, "kept%3d%3d", t, k % 1000);
+                    if (k < 1000 && kept != first) ++mismatches[t];
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < thread_count; ++t) {
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+        EXPECT_EQ(caught[t], (rounds + 6) / 7) << "thread " << t;
+    }
 }
 
 }  // namespace
