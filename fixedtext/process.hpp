@@ -20,11 +20,11 @@ bool working_directory(std::string& path);
 /// Runs command through the shell and waits for it; the shell's status.
 int run_command(const char* command);
 
-// SIGINT or SIGQUIT when a command with this status ended by that signal (the shell passes
-// Ctrl-C on to its command and ignores it while it waits); 0 otherwise, and always on Windows.
+/// SIGINT or SIGQUIT when a command with this status ended by that signal (the shell passes
+/// Ctrl-C on to its command and ignores it while it waits); 0 otherwise, and always on Windows.
 int interrupting_signal(int command_status);
-// Ends the process as signal_number would by its default action: the process's own status shows
-// the signal, as it would had the program received it.
+/// Ends the process as signal_number would by its default action: the process's own status shows
+/// the signal, as it would had the program received it.
 [[noreturn]] void end_by_signal(int signal_number);
 
 }  // namespace fixedtext::process

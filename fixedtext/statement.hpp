@@ -20,9 +20,9 @@ struct statement {
     std::int32_t line = 0;  ///< the line of the locus
     /// st_open only: the file name as the program gives it (trailing blanks are dropped).
     std::string_view file_name = {};
-    // st_open only: when true, st_close of a regular file that received writes forces its data to
-    // the device (fdatasync; _commit on Windows) before it returns, and a refusal fails like a
-    // refused write. False leaves the moment to the system, for files whose loss a crash may cost.
+    /// st_open only: when true, st_close of a regular file that received writes forces its data to
+    /// the device (fdatasync; _commit on Windows) before it returns, and a refusal fails like a
+    /// refused write. False leaves the moment to the system, for files whose loss a crash may cost.
     bool sync_at_close = true;
 };
 
