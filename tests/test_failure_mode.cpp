@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -336,6 +338,55 @@ TEST_F(thrown_failures, loci_are_the_callers_lines) {
     const fixedtext::scoped_failure_mode in_mode(throwing);
     const int format_line = __LINE__; const failure formatted = thrown_by([&] { (void)fixedtext::format(runtime("(I3"), 1); });
     EXPECT_EQ(line_of(formatted), format_line);
+}
+
+// A thread that fails in the middle of a statement on a shared channel lets go of that channel
+// before its report asks for the table: flush_all_channels in another thread takes the table,
+// then every channel. The failed records are dropped whole; the others all reach the file.
+TEST_F(thrown_failures, a_failure_on_a_shared_channel_holds_no_lock_afterwards) {
+    constexpr int rounds = 300;
+    // A lock that the failing thread kept stops the others for good: the test ends the process.
+    std::atomic<bool> done{false};
+    std::thread watchdog([&done] {
+        for (int waited = 0; waited < 6000 && !done; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (done) return;
+        std::fputs("a thread waits for a lock that a failing thread kept\n", stderr);
+        std::_Exit(1);
+    });
+    fixedtext::st_open(statement{21, "shared", 1, path});
+    std::atomic<int> caught{0};
+    std::thread failing([&] {
+        const fixedtext::scoped_failure_mode in_mode(throwing);
+        for (int k = 0; k < rounds; ++k) {
+            try {
+                fixedtext::format_record(statement{21, "shared", 2, {}}, "(A,I3,A)", {"bad", k, 5});
+            } catch (const failure&) {
+                ++caught;
+            }
+        }
+    });
+    std::thread writing([&] {
+        const fixedtext::scoped_failure_mode in_mode(throwing);
+        for (int k = 0; k < rounds; ++k) {
+            fixedtext::format_record(statement{21, "shared", 3, {}}, "(A,I3)", {"good", k});
+            fixedtext::flush_all_channels();
+        }
+    });
+    failing.join();
+    writing.join();
+    // The last statement of the failing thread failed, and its thread has ended.
+    fixedtext::flush_all_channels();
+    fixedtext::st_close(statement{21, "shared", 4, {}});
+    done = true;
+    watchdog.join();
+    EXPECT_EQ(caught.load(), rounds);
+    std::string expected;
+    for (int k = 0; k < rounds; ++k) {
+        expected += "good" + std::string(k < 10 ? "  " : k < 100 ? " " : "") + std::to_string(k) + "\n";
+    }
+    EXPECT_EQ(probe::read_file(path), expected);
 }
 
 TEST(failure_mode_setting, is_per_thread_and_restored_by_its_scope) {
