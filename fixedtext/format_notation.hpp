@@ -1,5 +1,5 @@
 // Record-format notation: the text "(2F16.6)" parsed once into a compact, flat tree. The parser is
-// usable in constant evaluation (its definition is in fixedtext/detail/format_parser.hpp), so a
+// usable in constant evaluation (its definition is in fixedtext/format_parser.hpp), so a
 // literal format can be checked when the program is compiled.
 #pragma once
 
