@@ -1,8 +1,9 @@
-// Format control: the cursor of one statement over a parsed record format. It decides which data
-// descriptor serves each item, which control descriptors come on the way, and when a format
-// reversion starts a new record; it never fails the statement itself, it says why an item cannot
-// be served. Every step is usable in constant evaluation, so that the items of a literal format
-// can be walked while the program compiles.
+/// @file
+/// Format control: the cursor of one statement over a parsed record format. It decides which data
+/// descriptor serves each item, which control descriptors come on the way, and when a format
+/// reversion starts a new record; it never fails the statement itself, it says why an item cannot
+/// be served. Every step is usable in constant evaluation, so that the items of a literal format
+/// can be walked while the program compiles.
 #pragma once
 
 #include <array>
@@ -14,31 +15,34 @@
 
 namespace fixedtext {
 
+/// What format control asks of the statement next.
 enum class control_outcome : std::uint8_t {
-    descriptor,                // node is the data descriptor that serves the next item
-    control,                   // node is a control descriptor to carry out (literal, position, /, setting)
-    reversion,                 // the current record ends and a new one begins; then control goes on
-    statement_end,             // no item remains and control stopped before a data descriptor, at a
-                               // ":" or at the final ")"
-    insufficient_descriptors,  // no data descriptor used since the start or the last reversion
-    exhausted_descriptors,     // reversion resumed at a group without data descriptors
+    descriptor,                ///< node is the data descriptor that serves the next item
+    control,                   ///< node is a control descriptor to carry out (literal, position, /, setting)
+    reversion,                 ///< the current record ends and a new one begins; then control goes on
+    statement_end,             ///< no item remains and control stopped before a data descriptor, at a
+                               /// ":" or at the final ")"
+    insufficient_descriptors,  ///< no data descriptor used since the start or the last reversion
+    exhausted_descriptors,     ///< reversion resumed at a group without data descriptors
 };
 
+/// One step of format control.
 struct control_step {
-    control_outcome outcome;
-    const format_node* node = nullptr;  // for descriptor and control
+    control_outcome outcome;  ///< what to do
+    const format_node* node = nullptr;  ///< for descriptor and control
 };
 
+/// The cursor of one statement over a parsed record format.
 class format_control {
 public:
-    // format must outlive the control and must be a successful parse.
+    /// format must outlive the control and must be a successful parse.
     constexpr explicit format_control(const parsed_format& format) : nodes_(format.nodes) { open_.push({0, 1}); }
 
-    // The next thing to do. item_remains: the statement still has an item to edit; without one,
-    // control goes on only through control descriptors, up to the next data descriptor, a ":" or
-    // the final ")".
+    /// The next thing to do. item_remains: the statement still has an item to edit; without one,
+    /// control goes on only through control descriptors, up to the next data descriptor, a ":" or
+    /// the final ")".
     constexpr control_step next(bool item_remains) {
-        // A repeat count under way is the common step (a reversion leaves none).
+        /// A repeat count under way is the common step (a reversion leaves none).
         if (current_ != 0 && served_ < nodes_[current_].repeat) {
             if (!item_remains) return {control_outcome::statement_end, nullptr};
             ++served_;
@@ -48,19 +52,19 @@ public:
         return walk(item_remains);
     }
 
-    // Message and caret of the last step, when it was one of the two failures.
+    /// Message and caret of the last step, when it was one of the two failures.
     constexpr format_failure failure() const;
 
-    // Number of the item last served, counted from 1.
+    /// Number of the item last served, counted from 1.
     constexpr std::int32_t item_number() const { return item_number_; }
 
 private:
     struct open_group {
         std::uint32_t node;
-        std::int32_t passes;  // passes begun, the current one included
+        std::int32_t passes;  ///< passes begun, the current one included
     };
 
-    // Groups open from the top-level list inward; the usual shallow nesting needs no allocation.
+    /// Groups open from the top-level list inward; the usual shallow nesting needs no allocation.
     class group_stack {
     public:
         constexpr void push(open_group g) {
@@ -95,11 +99,11 @@ private:
 
     const std::vector<format_node>& nodes_;
     group_stack open_;
-    std::uint32_t next_node_ = 1;      // next node to visit within the innermost open group
-    std::uint32_t current_ = 0;        // descriptor now serving items; 0 for none
-    std::int32_t served_ = 0;          // items it has served in its current run
+    std::uint32_t next_node_ = 1;      ///< next node to visit within the innermost open group
+    std::uint32_t current_ = 0;        ///< descriptor now serving items; 0 for none
+    std::int32_t served_ = 0;          ///< items it has served in its current run
     bool used_since_reversion_ = false;
-    bool exhausted_ = false;           // the reversion just reported resumed at an empty group
+    bool exhausted_ = false;           ///< the reversion just reported resumed at an empty group
     control_outcome last_ = control_outcome::descriptor;
     std::int32_t item_number_ = 0;
 };
@@ -148,7 +152,7 @@ constexpr control_step format_control::walk(bool item_remains) {
             const std::uint32_t index = next_node_;
             const format_node& node = nodes_[index];
             if (node.kind == descriptor_kind::group) {
-                // A group of nothing but groups would turn its passes without doing anything.
+                /// A group of nothing but groups would turn its passes without doing anything.
                 if (!holds_descriptor(index)) {
                     next_node_ = node.end;
                 } else {
@@ -181,8 +185,8 @@ constexpr control_step format_control::walk(bool item_remains) {
             continue;
         }
 
-        // The final ")" of the list: the statement ends here, or reversion, which must have
-        // something to resume with.
+        /// The final ")" of the list: the statement ends here, or reversion, which must have
+        /// something to resume with.
         if (!item_remains) return {control_outcome::statement_end, nullptr};
         if (!used_since_reversion_) {
             last_ = control_outcome::insufficient_descriptors;
@@ -197,7 +201,7 @@ constexpr control_step format_control::walk(bool item_remains) {
         } else {
             open_.push({last_group, 1});
             next_node_ = last_group + 1;
-            // The record ends all the same; the failure comes with the next step.
+            /// The record ends all the same; the failure comes with the next step.
             exhausted_ = !holds_data_descriptor(last_group);
         }
         used_since_reversion_ = false;

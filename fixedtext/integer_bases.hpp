@@ -18,7 +18,7 @@ std::size_t integer_field_room(std::int32_t w, std::int32_t m);
 /// Iw.m (m = -1 when none is written); w = 0 is I0: exactly as wide as sign, zero fill and
 /// digits. m = 0 with the value 0 gives w blanks (one at width 0) and never a sign.
 std::size_t edit_integer_field(char* out, std::int64_t value, std::int32_t w, std::int32_t m, sign_mode sign);
-// The same for an unsigned 64-bit value, above the signed range too.
+/// The same for an unsigned 64-bit value, above the signed range too.
 std::size_t edit_unsigned_integer_field(char* out, std::uint64_t value, std::int32_t w, std::int32_t m,
                                         sign_mode sign);
 
