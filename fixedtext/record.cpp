@@ -12,14 +12,14 @@
 #include "fixedtext/channel.hpp"
 #include "fixedtext/detail/contract.hpp"
 #include "fixedtext/detail/format_cache.hpp"
-#include "fixedtext/format_control.hpp"
-#include "fixedtext/item_descriptors.hpp"
 #include "fixedtext/detail/storage.hpp"
 #include "fixedtext/edit_settings.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/field_editing.hpp"
+#include "fixedtext/format_control.hpp"
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/integer_bases.hpp"
+#include "fixedtext/item_descriptors.hpp"
 #include "fixedtext/real_editing.hpp"
 
 namespace fixedtext {
