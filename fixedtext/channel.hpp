@@ -1,4 +1,11 @@
-// Numbered text channels: the console (6), the file channel, and their record frame.
+/// @file
+/// Numbered text channels: the console (6), the file channels, and their record frame.
+///
+/// Every operation here fails in the calling thread's fixedtext::failure_mode: by default it
+/// reports on standard error and ends the process (it never returns); under
+/// failure_mode::throw_exception it throws fixedtext::failure, and the channel takes the next
+/// statement with nothing of the failing record written. Thread safety: a statement owns its
+/// channel from its first operation to its last; the programs run one statement at a time.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +16,15 @@
 
 namespace fixedtext {
 
+/// The standard error channel (never written by the library's reports, which go straight to
+/// descriptor 2).
 inline constexpr std::int32_t stderr_unit = 0;
+/// The standard input channel, connected for reading.
 inline constexpr std::int32_t stdin_unit = 5;
+/// The console channel, on standard output.
 inline constexpr std::int32_t console_unit = 6;
 
-// Every record ends with this.
+/// Every record of a console or file channel ends with this: CR LF on Windows, LF elsewhere.
 inline constexpr std::string_view line_terminator =
 #ifdef _WIN32
     "\r\n";
@@ -21,29 +32,42 @@ inline constexpr std::string_view line_terminator =
     "\n";
 #endif
 
-// Threads: any of these may run in several threads at once; a statement owns its channel from its
-// first call to its last (st_write .. st_write_done, the whole of st_open or st_close), so records
-// never mix. The calls of one record frame come from one thread.
-
-// Connects s.unit to the file named s.file_name (created if missing, never emptied at open).
+/// Threads: any of these may run in several threads at once; a statement owns its channel from
+/// its first call to its last (st_write .. st_write_done, the whole of st_open or st_close), so
+/// records never mix. The calls of one record frame come from one thread.
+///
+/// Connects s.unit to the file named s.file_name (trailing blanks dropped): created if missing,
+/// never emptied at open; the first completed record cuts whatever followed it. Fails on a
+/// negative unit, a file connected to another non-standard channel, and an open the system
+/// refuses. Exception guarantee: basic (the unit is left with an entry of an empty name).
 void st_open(const statement& s);
-// Disconnects s.unit; nothing happens when it is not connected.
+/// Writes out and disconnects s.unit; nothing happens when it is not connected. Fails when the
+/// buffered bytes cannot be written out or the close is refused; the stream is released anyway.
 void st_close(const statement& s);
 
-// Record frame of a write statement: one st_write, any number of write_block, one st_write_done.
+/// Begins a write statement on s.unit: st_write, any number of write_block, one st_write_done.
+/// Fails on a unit that is not connected or is connected for reading.
 void st_write(const statement& s);
-// Reserves n characters at the end of the current record and gives back where they go.
+/// Reserves n characters at the end of the current record and gives back where they go. Fails
+/// with "End of record" past the record length of a file channel, or when storage for the record
+/// cannot be had.
 char* write_block(const statement& s, std::size_t n);
-// "/" and format reversion: ends the current record with its terminator (the first completed
-// record of a connection cuts stale content) and begins the next.
+/// "/" and format reversion: ends the current record with its terminator (the first completed
+/// record of a connection cuts stale content) and begins the next. Fails when the system refuses
+/// the write.
 void st_next_record(const statement& s);
-// Completes the record with its line terminator, cuts stale file content, ends the statement.
+/// Completes the record with its line terminator, cuts stale file content after the first
+/// record of a connection, ends the statement. Fails when the system refuses the write or the cut.
 void st_write_done(const statement& s);
 
-// A list-directed text record: one blank, then the text in full.
+/// A list-directed text record: one blank, then the text in full. Fails as the record frame does.
 void write_text_record(const statement& s, std::string_view text);
 
+/// Writes out the stream buffer of every connected channel, in ascending unit number. Fails,
+/// without a locus line, when a buffer cannot be written out (after visiting every channel).
 void flush_all_channels();
+/// Disconnects every channel, the standard ones included (their descriptors stay open). Runs at
+/// every process end. Fails as flush_all_channels does.
 void close_all_channels();
 
 }  // namespace fixedtext

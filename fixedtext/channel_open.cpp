@@ -6,6 +6,8 @@
 
 #include "fixedtext/channel.hpp"
 #include "fixedtext/detail/channel_table.hpp"
+#include "fixedtext/detail/private_channels.hpp"
+#include "fixedtext/detail/storage.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/text_operations.hpp"
 
@@ -85,6 +87,7 @@ void connect_file(const statement& s) {
     c.number = s.unit;
     c.name_length = 0;
     c.bytes = nullptr;
+    c.terminator = line_terminator;  // a reused channel may have served a format sink
     // The entry exists, with an empty name, while the open is under way: a refusal names no file.
     detail::insert_channel(c);
 
@@ -133,6 +136,14 @@ void st_open(const statement& s) {
     const detail::table_hold hold;
     detail::wait_if_process_ends();
     connect_file(s);
+}
+
+// The library's own units are negative, which st_open refuses to programs.
+void detail::open_private_unit(const statement& s) {
+    detail::end_statement();
+    const detail::table_hold hold;
+    detail::wait_if_process_ends();
+    detail::with_storage([&] { connect_file(s); });
 }
 
 }  // namespace fixedtext

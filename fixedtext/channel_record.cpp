@@ -40,9 +40,9 @@ void begin_record(channel& c) {
 
 // The record and its terminator go to the stream in one write.
 void emit_record(channel& c, const statement& s) {
-    reserve_record(c, s, c.record_used + line_terminator.size());
-    std::memcpy(c.record.get() + c.record_used, line_terminator.data(), line_terminator.size());
-    const std::size_t length = c.record_used + line_terminator.size();
+    reserve_record(c, s, c.record_used + c.terminator.size());
+    std::memcpy(c.record.get() + c.record_used, c.terminator.data(), c.terminator.size());
+    const std::size_t length = c.record_used + c.terminator.size();
     c.record_used = 0;
     int error = 0;
     if (c.bytes->write(c.record.get(), length, &error) != 0) {

@@ -86,6 +86,14 @@ bool close_at_process_end(int& error, bool& partial_record_left) {
     return close_every_channel(error, partial_record_left, true);
 }
 
+// A failure thrown from a statement: the record under way is dropped while its channel is still
+// held, then every lock goes, so that the report may take the table's lock and the channel takes
+// the next statement with nothing of the failed record written.
+void abandon_statement_under_way() {
+    if (channel* c = held_channel) c->record_used = 0;
+    release_held_locks();
+}
+
 channel_table* start_library() {
     started_table = new (table_room) channel_table;
     platform::prepare_standard_streams();
@@ -95,7 +103,8 @@ channel_table* start_library() {
                              stdout_record, file_record_buffer_size, stdout_buffer);
     connect_standard_channel(stderr_unit, "stderr", 2, channel_action::write, end_of_file_state::at_end,
                              stderr_record, stderr_record_buffer_size, stderr_buffer);
-    register_channel_hooks({connected_channel_name, close_at_process_end, release_held_locks});
+    register_channel_hooks({connected_channel_name, close_at_process_end, release_held_locks,
+                           abandon_statement_under_way});
     return started_table;
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "fixedtext/detail/channel_hooks.hpp"
+#include "fixedtext/detail/thrown_failure.hpp"
 #include "fixedtext/detail/internal_failure.hpp"
 #include "fixedtext/detail/platform.hpp"
 #include "fixedtext/test_seam.hpp"
@@ -65,6 +66,10 @@ public:
     }
 
     void send() const {
+        if (std::string* collected = detail::report_collector()) {
+            collected->append(room_, length_);
+            return;
+        }
         if (const test_seam::report_sink sink = report_sink_in_use.load()) {
             sink(std::string_view(room_, length_));
             return;
@@ -77,6 +82,8 @@ public:
             done += static_cast<std::size_t>(put);
         }
     }
+
+    std::string_view view() const { return {room_, length_}; }
 
 private:
     std::size_t free_room() const { return piece_room - 1 - length_; }
@@ -153,11 +160,25 @@ void report_line(std::string_view prefix, std::string_view text) {
     piece.send();
 }
 
-[[noreturn]] void fail_with_text(const statement& s, std::string_view text) {
-    exit_process(report_once(exit_runtime_failure, [&] {
+// A failure either ends the process after its report or, in the thread's throwing mode, is
+// thrown with the same report lines.
+template <typename Print>
+[[noreturn]] void end_or_throw(std::int32_t code, int status, std::string_view message, Print print) {
+    if (current_failure_mode() == failure_mode::throw_exception) {
+        // The statement's unfinished record is dropped and this thread's locks released first:
+        // the report takes the table's lock to name the file, which must come before any
+        // channel's, and the channel takes the next statement afterwards.
+        if (channels.abandon_statement != nullptr) channels.abandon_statement();
+        throw detail::make_failure(code, status, message, print);
+    }
+    exit_process(report_once(status, print));
+}
+
+[[noreturn]] void fail_with_text(const statement& s, std::int32_t code, std::string_view text) {
+    end_or_throw(code, exit_runtime_failure, text, [&] {
         report_locus(s);
         report_line("Tabrix runtime error: ", text);
-    }));
+    });
 }
 
 // At process end, from exit() or the return from main: every channel is written out and closed.
@@ -205,32 +226,32 @@ std::string_view failure_code_text(std::int32_t code) {
 
 void fail_statement(const statement& s, std::int32_t code) {
     const error_description description(errno);
-    fail_with_text(s, code == os_failure ? description.view() : failure_code_text(code));
+    fail_with_text(s, code, code == os_failure ? description.view() : failure_code_text(code));
 }
 
 // The code only names the failure: every statement failure ends alike, with its message shown.
-void fail_statement(const statement& s, std::int32_t, std::string_view message) {
-    fail_with_text(s, message);
+void fail_statement(const statement& s, std::int32_t code, std::string_view message) {
+    fail_with_text(s, code, message);
 }
 
 void fail_statement_errno(const statement& s, int error_number) {
     const error_description description(error_number);
-    fail_with_text(s, description.view());
+    fail_with_text(s, os_failure, description.view());
 }
 
 void fail_refused_write(const statement& s, int error_number, bool partial_record_left) {
     const error_description description(error_number);
-    if (!partial_record_left) fail_with_text(s, description.view());
+    if (!partial_record_left) fail_with_text(s, os_failure, description.view());
     char text[sizeof(error_description) + partial_record_note.size()];
     const std::string_view described = description.view();
     std::memcpy(text, described.data(), described.size());
     std::memcpy(text + described.size(), partial_record_note.data(), partial_record_note.size());
-    fail_with_text(s, std::string_view(text, described.size() + partial_record_note.size()));
+    fail_with_text(s, os_failure, std::string_view(text, described.size() + partial_record_note.size()));
 }
 
 void fail_os(std::string_view message) {
     const error_description description(errno);
-    exit_process(report_once(exit_os_failure, [&] {
+    end_or_throw(os_failure, exit_os_failure, message, [&] {
         report_piece piece;
         piece.append("Operating system error: ");
         piece.append(description.view());
@@ -238,21 +259,17 @@ void fail_os(std::string_view message) {
         piece.append(message);
         piece.append("\n");
         piece.send();
-    }));
+    });
 }
 
 void fail_runtime(const char* message_format, ...) {
+    report_piece message;
     va_list arguments;
     va_start(arguments, message_format);
-    const int status = report_once(exit_runtime_failure, [&] {
-        report_piece piece;
-        piece.append("Tabrix runtime error: ");
-        piece.append_format_list(message_format, arguments);
-        piece.append("\n");
-        piece.send();
-    });
+    message.append_format_list(message_format, arguments);
     va_end(arguments);
-    exit_process(status);
+    end_or_throw(no_statement_failure, exit_runtime_failure, message.view(),
+                 [&] { report_line("Tabrix runtime error: ", message.view()); });
 }
 
 void exit_process(int status) {

@@ -1,4 +1,8 @@
-// Failure reports on standard error and the exit statuses of the process. None of these returns.
+/// @file
+/// Failure reports on standard error and the exit statuses of the process. None of the entries
+/// returns: under the calling thread's failure_mode::end_process (the default) they report and
+/// end the process; under failure_mode::throw_exception they throw fixedtext::failure carrying
+/// the same report lines, and nothing is printed.
 #pragma once
 
 #include <cstdint>
@@ -8,48 +12,53 @@
 
 namespace fixedtext {
 
+/// The failure codes of a failing statement.
 enum failure_code : std::int32_t {
-    end_of_record_failure = -2,
-    os_failure = 5000,
-    bad_option_failure = 5002,
-    already_open_failure = 5004,
-    format_failure_code = 5006,
-    action_failure = 5007,
+    end_of_record_failure = -2,  ///< a record or a text buffer too small: "End of record"
+    os_failure = 5000,           ///< the system refused: its description of the error
+    bad_option_failure = 5002,   ///< a bad unit number, or a unit not connected
+    already_open_failure = 5004, ///< the file is connected to another channel
+    format_failure_code = 5006,  ///< a record format or an item that does not suit it
+    action_failure = 5007,       ///< a write to a channel connected for reading
+    /// A run-time failure without a statement (fail_runtime) carries no code of its own.
+    no_statement_failure = 0,
 };
 
+/// The exit statuses of the process.
 enum exit_status : int {
-    exit_success = 0,
-    exit_os_failure = 1,
-    exit_runtime_failure = 2,
-    exit_internal_failure = 3,
-    exit_recursive_failure = 4,
+    exit_success = 0,            ///< the main sequence returned
+    exit_os_failure = 1,         ///< storage could not be had
+    exit_runtime_failure = 2,    ///< a failing statement
+    exit_internal_failure = 3,   ///< a state the library never produces
+    exit_recursive_failure = 4,  ///< a second failure while a failure was being reported
 };
 
-// A failing statement: locus line (when the statement has a source label), then
-// "Tabrix runtime error: <text>", exit status 2. The text is the code's standard text; for
-// os_failure, the system's description of errno.
+/// A failing statement: locus line (when the statement has a source label), then
+/// "Tabrix runtime error: <text>", exit status 2. The text is the code's standard text; for
+/// os_failure, the system's description of errno.
 [[noreturn]] void fail_statement(const statement& s, std::int32_t code);
-// The same with a message of its own as the text.
+/// The same with a message of its own as the text.
 [[noreturn]] void fail_statement(const statement& s, std::int32_t code, std::string_view message);
-// As above, with the system's description of error_number as the message.
+/// As above, with the system's description of error_number as the message (code os_failure).
 [[noreturn]] void fail_statement_errno(const statement& s, int error_number);
 
-// A write-out the system refused: as fail_statement_errno, with a note on the failure line when
-// the file was left ending in part of a record that could not be cut away.
+/// A write-out the system refused: as fail_statement_errno, with a note on the failure line when
+/// the file was left ending in part of a record that could not be cut away.
 [[noreturn]] void fail_refused_write(const statement& s, int error_number, bool partial_record_left);
 
-// Storage that could not be obtained: "Operating system error: ..." and the message; status 1.
+/// Storage that could not be obtained: "Operating system error: ..." and the message; status 1.
 [[noreturn]] void fail_os(std::string_view message);
 
-// A run-time failure without a statement: printf-style message; status 2.
+/// A run-time failure without a statement: printf-style message; status 2.
 [[noreturn]] void fail_runtime(const char* message_format, ...);
 
-// Ends the process with status; close_all_channels runs on the way out. A failure in a second
-// thread while a first one is ending the process reports nothing and waits; the process then ends
-// with status 4 once the first report is whole and every channel is closed.
+/// Ends the process with status; close_all_channels runs on the way out. A failure in a second
+/// thread while a first one is ending the process reports nothing and waits; the process then ends
+/// with status 4 once the first report is whole and every channel is closed. Whatever the failure
+/// mode: this is the way out itself.
 [[noreturn]] void exit_process(int status);
 
-// The standard text of a failure code ("Unknown error code" for any other).
+/// The standard text of a failure code ("Unknown error code" for any other). Never fails.
 std::string_view failure_code_text(std::int32_t code);
 
 }  // namespace fixedtext

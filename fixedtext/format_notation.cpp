@@ -1,7 +1,7 @@
 // Parsing of record-format texts into the flat tree, and the three-line text of a format failure.
 #include "fixedtext/format_notation.hpp"
 
-#include "fixedtext/detail/format_parser.hpp"
+#include "fixedtext/format_parser.hpp"
 
 namespace fixedtext {
 

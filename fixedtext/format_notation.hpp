@@ -1,6 +1,7 @@
-// Record-format notation: the text "(2F16.6)" parsed once into a compact, flat tree. The parser is
-// usable in constant evaluation (its definition is in fixedtext/detail/format_parser.hpp), so a
-// literal format can be checked when the program is compiled.
+/// @file
+/// Record-format notation: the text "(2F16.6)" parsed once into a compact, flat tree. The parser is
+/// usable in constant evaluation (its definition is in fixedtext/format_parser.hpp), so a
+/// literal format can be checked when the program is compiled.
 #pragma once
 
 #include <cstddef>
@@ -11,78 +12,89 @@
 
 namespace fixedtext {
 
+/// The kind of a node of a parsed record format.
 enum class descriptor_kind : std::uint8_t {
     group,
-    // Data descriptors: each edits one item.
-    text,         // A[w]
-    integer,      // Iw[.m]
-    fixed,        // Fw.d
-    exponent,     // Ew.d[Ee]
-    exponent_d,   // Dw.d
-    scientific,   // ESw.d[Ee]
-    engineering,  // ENw.d[Ee]
-    general,      // Gw[.d[Ee]]
-    binary,       // Bw[.m]
-    octal,        // Ow[.m]
-    hexadecimal,  // Zw[.m]
-    logical,      // Lw
-    // Control descriptors: carried out as control passes them.
-    literal,      // '...', "...", nH...: width characters written (see format_node)
-    move_right,   // nX, TRn: width = n
-    move_left,    // TLn: width = n
-    move_to,      // Tn: width = n, the column counted from 1
-    end_record,   // r/: repeat = r
-    colon,        // ':' ends the statement there when no item remains
-    scale,        // kP: digits = k
-    sign,         // S, SS, SP: width = the sign_mode
-    decimal,      // DP, DC: width = the decimal_symbol
-    rounding,     // RC, RN, RU, RD, RZ, RP: width = the rounding_mode
+    /// Data descriptors: each edits one item.
+    text,         ///< A[w]
+    integer,      ///< Iw[.m]
+    fixed,        ///< Fw.d
+    exponent,     ///< Ew.d[Ee]
+    exponent_d,   ///< Dw.d
+    scientific,   ///< ESw.d[Ee]
+    engineering,  ///< ENw.d[Ee]
+    general,      ///< Gw[.d[Ee]]
+    binary,       ///< Bw[.m]
+    octal,        ///< Ow[.m]
+    hexadecimal,  ///< Zw[.m]
+    logical,      ///< Lw
+    /// Control descriptors: carried out as control passes them.
+    literal,      ///< '...', "...", nH...: width characters written (see format_node)
+    move_right,   ///< nX, TRn: width = n
+    move_left,    ///< TLn: width = n
+    move_to,      ///< Tn: width = n, the column counted from 1
+    end_record,   ///< r/: repeat = r
+    colon,        ///< ':' ends the statement there when no item remains
+    scale,        ///< kP: digits = k
+    sign,         ///< S, SS, SP: width = the sign_mode
+    decimal,      ///< DP, DC: width = the decimal_symbol
+    rounding,     ///< RC, RN, RU, RD, RZ, RP: width = the rounding_mode
 };
 
+/// A data descriptor edits one item; the others are control descriptors.
 constexpr bool is_data_descriptor(descriptor_kind kind) {
     return kind >= descriptor_kind::text && kind <= descriptor_kind::logical;
 }
 
-// Nodes are stored in pre-order; nodes[0] is the group of the top-level list.
+/// Nodes are stored in pre-order; nodes[0] is the group of the top-level list.
 struct format_node {
-    descriptor_kind kind;
-    std::int32_t repeat;           // items served in a row (group: passes; /: records); 1 when not written
-    std::int32_t width;            // w (0 for I0, F0.d, G0, B0 ...); A and G without a width: -1
-    std::int32_t digits;           // F, E, D, ES, EN, G: d (G: -1 when none); I, B, O, Z: m, -1 when none;
-                                   // literal: index of its first character in the format text
-    std::int32_t exponent;         // E, ES, EN, G: e, -1 when none; literal: its characters in the
-                                   // format text (a doubled quote counts twice)
-    std::uint32_t source_position; // index just after the descriptor's letter (group: after "(")
-    std::uint32_t end;             // one past the node's last descendant (a descriptor: index + 1)
+    descriptor_kind kind;          ///< what the node is
+    std::int32_t repeat;           ///< items served in a row (group: passes; /: records); 1 when not written
+    std::int32_t width;            ///< w (0 for I0, F0.d, G0, B0 ...); A and G without a width: -1
+    std::int32_t digits;           ///< F, E, D, ES, EN, G: d (G: -1 when none); I, B, O, Z: m, -1 when none;
+                                   /// literal: index of its first character in the format text
+    std::int32_t exponent;         ///< E, ES, EN, G: e, -1 when none; literal: its characters in the
+                                   /// format text (a doubled quote counts twice)
+    std::uint32_t source_position; ///< index just after the descriptor's letter (group: after "(")
+    std::uint32_t end;             ///< one past the node's last descendant (a descriptor: index + 1)
 };
 
+/// A record format parsed once, in pre-order.
 struct parsed_format {
-    std::vector<format_node> nodes;
-    // Some node is a control descriptor: when the items run out, control has to go on.
+    std::vector<format_node> nodes;  ///< nodes[0] is the top-level group
+    /// Some node is a control descriptor: when the items run out, control has to go on.
     bool has_control = false;
 };
 
-// The text of a format failure, held in place so that a parse stays a constant expression on
-// every compiler (the longest message, a mismatch, has under 90 characters).
+/// The text of a format failure, held in place so that a parse stays a constant expression on
+/// every compiler (the longest message, a mismatch, has under 90 characters).
 class format_message {
 public:
-    static constexpr std::size_t capacity = 128;
+    static constexpr std::size_t capacity = 128;  ///< characters kept; more are dropped
 
     constexpr format_message() = default;
+    /// A message of text.
     constexpr format_message(std::string_view text) { *this += text; }
+    /// A message of a terminated string.
     constexpr format_message(const char* text) : format_message(std::string_view(text)) {}
 
+    /// Appends text (as much as there is room for).
     constexpr format_message& operator+=(std::string_view text) {
         for (char c : text) *this += c;
         return *this;
     }
+    /// Appends one character when there is room.
     constexpr format_message& operator+=(char c) {
         if (size_ < capacity) data_[size_++] = c;
         return *this;
     }
+    /// The characters of the message.
     constexpr std::string_view view() const { return {data_, size_}; }
+    /// The characters of the message.
     constexpr operator std::string_view() const { return view(); }
+    /// The number of characters.
     constexpr std::size_t size() const { return size_; }
+    /// Compares the characters.
     friend constexpr bool operator==(const format_message& a, std::string_view b) { return a.view() == b; }
 
 private:
@@ -90,22 +102,23 @@ private:
     std::size_t size_ = 0;
 };
 
-// What went wrong and where: caret is the index of the last character read when it was found.
+/// What went wrong and where: caret is the index of the last character read when it was found.
 struct format_failure {
-    format_message message;
-    std::size_t caret = 0;
+    format_message message;  ///< what went wrong
+    std::size_t caret = 0;   ///< index of the last character read
 };
 
+/// The result of a parse: a format or a failure.
 struct parse_outcome {
-    bool ok = false;
-    parsed_format format;     // valid when ok
-    format_failure failure;   // valid when !ok
+    bool ok = false;          ///< the text is a well-formed format
+    parsed_format format;     ///< valid when ok
+    format_failure failure;   ///< valid when !ok
 };
 
-// Pure: never ends the process; the statement that meets a failure does.
+/// Pure: never ends the process; the statement that meets a failure does.
 parse_outcome parse_record_format(std::string_view text);
 
-// The three lines of a format failure: message, excerpt of the format, caret line (no final LF).
+/// The three lines of a format failure: message, excerpt of the format, caret line (no final LF).
 std::string format_failure_text(std::string_view format_text, const format_failure& failure);
 
 }  // namespace fixedtext

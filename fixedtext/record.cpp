@@ -12,13 +12,14 @@
 #include "fixedtext/channel.hpp"
 #include "fixedtext/detail/contract.hpp"
 #include "fixedtext/detail/format_cache.hpp"
-#include "fixedtext/detail/format_control.hpp"
 #include "fixedtext/detail/storage.hpp"
 #include "fixedtext/edit_settings.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/field_editing.hpp"
+#include "fixedtext/format_control.hpp"
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/integer_bases.hpp"
+#include "fixedtext/item_descriptors.hpp"
 #include "fixedtext/real_editing.hpp"
 
 namespace fixedtext {
@@ -117,61 +118,10 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Failures.
 
-const char* item_type_name(item_kind kind) {
-    switch (kind) {
-        case item_kind::integer: return "INTEGER";
-        case item_kind::real:
-        case item_kind::double_real: return "REAL";
-        case item_kind::logical: return "LOGICAL";
-        case item_kind::text: return "CHARACTER";
-    }
-    detail::unreachable("item_type_name: an item kind that item_kind does not name");
-}
+using detail::item_type_name;
+using detail::type_needed;
 
-// The type a descriptor takes, or nullptr when it takes every kind (G).
-const char* type_needed(descriptor_kind kind) {
-    switch (kind) {
-        case descriptor_kind::integer:
-        case descriptor_kind::binary:
-        case descriptor_kind::octal:
-        case descriptor_kind::hexadecimal: return "INTEGER";
-        case descriptor_kind::fixed:
-        case descriptor_kind::exponent:
-        case descriptor_kind::exponent_d:
-        case descriptor_kind::scientific:
-        case descriptor_kind::engineering: return "REAL";
-        case descriptor_kind::logical: return "LOGICAL";
-        case descriptor_kind::text: return "CHARACTER";
-        case descriptor_kind::general: return nullptr;
-        default: break;  // format control serves data descriptors only
-    }
-    detail::unreachable("type_needed: a descriptor that edits no item");
-}
-
-// The item kinds each data descriptor takes, one bit per item_kind.
-constexpr unsigned kind_bit(item_kind kind) { return 1u << static_cast<unsigned>(kind); }
-constexpr unsigned integers = kind_bit(item_kind::integer);
-constexpr unsigned reals = kind_bit(item_kind::real) | kind_bit(item_kind::double_real);
-
-constexpr unsigned kinds_taken(descriptor_kind kind) {
-    switch (kind) {
-        case descriptor_kind::integer:
-        case descriptor_kind::binary:
-        case descriptor_kind::octal:
-        case descriptor_kind::hexadecimal: return integers;
-        case descriptor_kind::fixed:
-        case descriptor_kind::exponent:
-        case descriptor_kind::exponent_d:
-        case descriptor_kind::scientific:
-        case descriptor_kind::engineering: return reals;
-        case descriptor_kind::logical: return kind_bit(item_kind::logical);
-        case descriptor_kind::text: return kind_bit(item_kind::text);
-        case descriptor_kind::general: return ~0u;
-        default: return 0;
-    }
-}
-
-bool suits(descriptor_kind kind, const item& value) { return (kinds_taken(kind) & kind_bit(value.kind)) != 0; }
+bool suits(descriptor_kind kind, const item& value) { return detail::suits(kind, value.kind); }
 
 [[noreturn]] void fail_format(const statement& s, std::string_view record_format, const format_failure& failure) {
     fail_statement(s, format_failure_code, format_failure_text(record_format, failure));

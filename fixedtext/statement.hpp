@@ -1,4 +1,5 @@
-// The statement record that every statement carries for the duration of one call.
+/// @file
+/// The statement record that every statement carries for the duration of one call.
 #pragma once
 
 #include <cstdint>
@@ -6,20 +7,22 @@
 
 namespace fixedtext {
 
-// Unit number of a statement that targets a text buffer; failure reports then show no unit.
+/// Unit number of a statement that targets a text buffer; failure reports then show no unit.
+/// The library numbers its own channels (output_file, format) below it.
 inline constexpr std::int32_t internal_unit = -1;
 
+/// What one statement carries: its unit, its locus and, for st_open, the file name.
 struct statement {
-    std::int32_t unit = internal_unit;
-    // Where the statement stands in the program's own source; shown only in failure reports.
-    // An empty source label means no locus line is printed.
+    std::int32_t unit = internal_unit;  ///< the channel number
+    /// Where the statement stands in the program's own source; shown only in failure reports.
+    /// An empty source label means no locus line is printed.
     std::string_view source_label = {};
-    std::int32_t line = 0;
-    // st_open only: the file name as the program gives it (trailing blanks are dropped).
+    std::int32_t line = 0;  ///< the line of the locus
+    /// st_open only: the file name as the program gives it (trailing blanks are dropped).
     std::string_view file_name = {};
-    // st_open only: when true, st_close of a regular file that received writes forces its data to
-    // the device (fdatasync; _commit on Windows) before it returns, and a refusal fails like a
-    // refused write. False leaves the moment to the system, for files whose loss a crash may cost.
+    /// st_open only: when true, st_close of a regular file that received writes forces its data to
+    /// the device (fdatasync; _commit on Windows) before it returns, and a refusal fails like a
+    /// refused write. False leaves the moment to the system, for files whose loss a crash may cost.
     bool sync_at_close = true;
 };
 

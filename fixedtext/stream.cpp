@@ -88,7 +88,8 @@ int sync_if_asked(stream& s, int* error) {
 int release_descriptor(stream& s, int* error) {
     const int fd = s.fd;
     s.fd = -1;
-    if (fd <= 2) return 0;  // the standard descriptors outlive their channels
+    // The standard descriptors outlive their channels, and a lent one stays with its owner.
+    if (fd <= 2 || !s.owns_descriptor) return 0;
     return platform::close_descriptor(fd, error);
 }
 
@@ -188,6 +189,7 @@ bool open_stream(stream& s, int fd, const stream_shape& shape, char* buffer_room
     s.sync_at_close = shape.sync_at_close;
     s.written = false;
     s.partial_record_left = false;
+    s.owns_descriptor = true;
     s.position = shape.position;
     s.pending = 0;
     std::memset(s.record_ends, 0, sizeof s.record_ends);

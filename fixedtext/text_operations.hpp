@@ -1,4 +1,7 @@
-// The operations on texts with which programs build their lines. Blank is code 32 only.
+/// @file
+/// The operations on texts with which programs build their lines. Blank is code 32 only.
+/// Safe from any thread; none fails except for storage (std::bad_alloc from trim_text and
+/// join_text).
 #pragma once
 
 #include <initializer_list>
@@ -7,15 +10,16 @@
 
 namespace fixedtext {
 
-// Drops trailing blanks only; leading blanks stay.
+/// Drops trailing blanks only; leading blanks stay.
 std::string trim_text(std::string_view text);
-// The same without new storage: a view of the text's first characters.
+/// The same without new storage: a view of the text's first characters. Never throws.
 std::string_view trim_text_view(std::string_view text);
 
-// The texts one after another, nothing inserted or removed.
+/// The texts one after another, nothing inserted or removed.
 std::string join_text(std::initializer_list<std::string_view> texts);
 
-// As if the shorter text were extended with blanks; bytes compared unsigned. <0, 0 or >0.
+/// As if the shorter text were extended with blanks; bytes compared unsigned. <0, 0 or >0.
+/// Never throws.
 int compare_text(std::string_view a, std::string_view b);
 
 }  // namespace fixedtext

@@ -21,6 +21,9 @@ for preset in default asan tsan clang clang-libcxx; do
     took "$preset" "$step"
 done
 
+echo "== API reference (any Doxygen warning fails)"
+cmake --build "$root/build/default" --target api_docs
+
 step=$SECONDS
 echo "== fuzz (short run)"
 FUZZ_BUILD_DIR="$root/build/fuzz" "$root/fuzz/run_fuzz.sh" "${FUZZ_SECONDS:-30}"

@@ -2,14 +2,6 @@
 # Another project takes the library by each route, static and shared (tests/consumer_test.sh).
 find_program(FIXEDTEXT_GIT git)
 find_program(FIXEDTEXT_PKG_CONFIG NAMES pkg-config pkgconf)
-set(FIXEDTEXT_CONSUMER_SANITIZE_FLAGS "")
-if(FIXEDTEXT_SANITIZE)
-  # The build tree's library carries the sanitizer instrumentation, so its consumer must link the
-  # run-times.
-  set(FIXEDTEXT_CONSUMER_SANITIZE_FLAGS "-fsanitize=address,undefined -fno-sanitize-recover=all")
-elseif(FIXEDTEXT_TSAN)
-  set(FIXEDTEXT_CONSUMER_SANITIZE_FLAGS "-fsanitize=thread")
-endif()
 set(FIXEDTEXT_CONSUMER_ROUTES installed add_subdirectory)
 if(FIXEDTEXT_GIT)
   list(APPEND FIXEDTEXT_CONSUMER_ROUTES fetch_content)
@@ -24,7 +16,7 @@ foreach(route ${FIXEDTEXT_CONSUMER_ROUTES})
     add_test(NAME consumer_${route}_${linkage}
       COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/consumer_test.sh ${route} ${linkage}
         ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${CMAKE_CXX_COMPILER}
-        "${CMAKE_CXX_FLAGS}" "${CMAKE_EXE_LINKER_FLAGS}" "${FIXEDTEXT_CONSUMER_SANITIZE_FLAGS}")
+        "${CMAKE_CXX_FLAGS}" "${CMAKE_EXE_LINKER_FLAGS}" "${FIXEDTEXT_SANITIZER_FLAGS}")
     set_tests_properties(consumer_${route}_${linkage} PROPERTIES TIMEOUT 600 LABELS "package;slow")
   endforeach()
 endforeach()

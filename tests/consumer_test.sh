@@ -117,6 +117,8 @@ installed() {
         local symbol name stray=""
         while read -r symbol; do
             name="${symbol#fixedtext::}"
+            # An internal name is exported only where a template of an installed header calls it.
+            case "$name" in detail::*) name="${name#detail::}" ;; esac
             name="${name%%[:([]*}"
             if [ "$symbol" = "$name" ] || [ "$name" = detail ] ||
                 ! grep -qw -- "$name" "$prefix"/include/fixedtext/*.hpp; then

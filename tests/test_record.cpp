@@ -10,7 +10,7 @@
 
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
-#include "fixedtext/detail/format_control.hpp"
+#include "fixedtext/format_control.hpp"
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/record.hpp"
 #include "support/captured_failures.hpp"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fixedtext/channel.hpp"
-#include "fixedtext/detail/format_parser.hpp"
+#include "fixedtext/format_parser.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/record.hpp"
 #include "support/captured_failures.hpp"

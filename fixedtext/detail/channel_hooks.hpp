@@ -19,6 +19,10 @@ struct channel_hooks {
     // Releases the channel locks the calling thread holds, so that its failure can report and the
     // way out can close every channel, its own included.
     void (*release_held)();
+    // Drops the record of the write statement under way, if any, then releases the locks as
+    // release_held does: a failure thrown from a statement leaves its channel ready for the next
+    // one with nothing of the record written.
+    void (*abandon_statement)();
 };
 
 // Keeps hooks for the reports and has close_all run once when the process ends.

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 
+#include "fixedtext/channel.hpp"
 #include "fixedtext/detail/format_cache.hpp"
 #include "fixedtext/detail/platform.hpp"
 #include "fixedtext/detail/byte_storage.hpp"
@@ -59,6 +61,9 @@ struct channel {
     std::size_t record_capacity = 0;
     std::size_t record_used = 0;
     format_cache formats;
+    // The file channels and the console end records with the platform's terminator; the channels
+    // of fixedtext::format and format_to separate them with LF.
+    std::string_view terminator = line_terminator;
     bool standard = false;            // connected at start-up
     bool identity_known = false;
     std::uint64_t volume = 0;

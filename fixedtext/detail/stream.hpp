@@ -21,7 +21,7 @@ struct stream_operations {
     int (*truncate)(stream& s, platform::file_offset length, int* error);
     int (*flush)(stream& s, int* error);
     // Writes out the buffer, forces a written regular file's data to its device when asked to,
-    // then releases the descriptor unless it is 0, 1 or 2.
+    // then releases the descriptor unless it is 0, 1 or 2 or was lent.
     int (*close)(stream& s, int* error);
 };
 extern const stream_operations unbuffered_operations;
@@ -58,6 +58,7 @@ struct stream {
     std::size_t pending = 0;               // bytes waiting in the buffer
     // Bit i: a record ends after byte i of the buffer.
     std::uint64_t record_ends[stream_buffer_size / 64] = {};
+    bool owns_descriptor = true;           // false: a descriptor lent by the program stays open
 
     bool seekable() const { return length >= 0; }
 

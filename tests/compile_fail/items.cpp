@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "fixedtext/detail/format_parser.hpp"
+#include "fixedtext/format_parser.hpp"
 #include "fixedtext/record.hpp"
 
 namespace {

@@ -9,31 +9,14 @@
 #include <utility>
 #include <vector>
 
-#if __has_include(<source_location>)
-#include <source_location>
-#endif
-
 #include "fixedtext/failure.hpp"
+#include "fixedtext/source_location.hpp"
 #include "fixedtext/test_seam.hpp"
 
 namespace captured_failures {
 
-// The caller's file and line. clang 14 with libstdc++ 12 has <source_location> but no
-// std::source_location; the compiler builtins serve in its place.
-#if defined(__cpp_lib_source_location)
-using call_site = std::source_location;
-#else
-struct call_site {
-    static constexpr call_site current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
-        return {file, line};
-    }
-    constexpr const char* file_name() const { return file_; }
-    constexpr unsigned line() const { return line_; }
-
-    const char* file_;
-    unsigned line_;
-};
-#endif
+// The caller's file and line (the compiler's builtins where std::source_location is missing).
+using call_site = fixedtext::source_location;
 
 // Thrown by the exit hook in place of ending the process.
 struct process_exit {

@@ -1,0 +1,145 @@
+/// @file
+/// A file as an object: opened by name (or over a descriptor the program keeps), written with
+/// record formats, closed by its destructor. It numbers its channel itself, from a range that no
+/// program's own unit numbers can meet.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "fixedtext/failure_mode.hpp"
+#include "fixedtext/format_string.hpp"
+#include "fixedtext/item.hpp"
+#include "fixedtext/record.hpp"
+#include "fixedtext/source_location.hpp"
+#include "fixedtext/statement.hpp"
+
+namespace fixedtext {
+
+/// A descriptor that the program lends to an output_file: written to, never closed by it.
+struct lent_descriptor {
+    int fd;  ///< an open descriptor, writable
+};
+
+/// How an output_file opens its file: the failure mode, and whether the close forces the file's
+/// data to its device. output_file f{"t.txt", {.sync_at_close = false}} keeps the thread's mode.
+struct file_options {
+    failure_mode mode = current_failure_mode();  ///< the object's failure mode
+    /// At close, a regular file that received writes has its data forced to the device before
+    /// close() returns (a refusal fails the close). Off, the close leaves that to the system.
+    bool sync_at_close = true;
+};
+
+/// One file channel of its own. Movable, not copyable.
+///
+/// Every operation fails in the object's own failure mode (a constructor argument): under
+/// failure_mode::end_process it reports on standard error and ends the process, as every
+/// statement of the programs does; under failure_mode::throw_exception it throws
+/// fixedtext::failure, whose locus is the caller's file name and line, and the file keeps
+/// exactly the records completed before the failure.
+///
+/// Thread safety: one object is used by one thread at a time; different objects, and any other
+/// channel, may be used by different threads at once (each statement holds its own channel's
+/// lock, channel.hpp).
+class output_file {
+public:
+    /// Opens the file named name as the programs' files are opened: created when missing (read
+    /// and write for its owner), never emptied at open; the first completed record cuts whatever
+    /// the file held after it, so that at close it holds exactly this object's records. A file
+    /// opened and closed without a record keeps its content. Trailing blanks of name are dropped.
+    ///
+    /// Fails when the system refuses the open ("File 'x' does not exist", "Permission denied
+    /// trying to open file 'x'", "'x' is a directory", or the system's text) and when the file is
+    /// already connected to another channel ("File already opened in another unit"). Exception
+    /// guarantee: strong, nothing stays connected.
+    explicit output_file(std::string_view name, failure_mode mode = current_failure_mode(),
+                         source_location where = source_location::current());
+    /// The same, with the failure mode and the sync at close given by options.
+    output_file(std::string_view name, file_options options,
+                source_location where = source_location::current());
+
+    /// Writes to a descriptor the program keeps open: from its current position, nothing cut,
+    /// the descriptor left open at close. Buffered unless it is a terminal; the bytes reach it at
+    /// flush() and close(). Fails when fd is not an open descriptor ("Bad file descriptor").
+    /// Exception guarantee: strong.
+    explicit output_file(lent_descriptor fd, failure_mode mode = current_failure_mode(),
+                         source_location where = source_location::current());
+
+    /// Writes to the descriptor of a C stream the program keeps open, after writing out what
+    /// the stream holds (std::fflush). Between this object's writes and the stream's own, call
+    /// flush() before writing through the stream, and std::fflush(file) before writing here.
+    /// Fails as the descriptor form does. Exception guarantee: strong.
+    explicit output_file(std::FILE* file, failure_mode mode = current_failure_mode(),
+                         source_location where = source_location::current());
+
+    /// Closes the file as close() does; a close that fails here is reported on standard error
+    /// and ends the process, whatever the object's mode, since a destructor never throws. Call
+    /// close() first to catch it.
+    ~output_file();
+
+    /// Takes over other's file; other is left closed. Never throws.
+    output_file(output_file&& other) noexcept;
+    /// Closes this object's file as the destructor does, then takes over other's file.
+    output_file& operator=(output_file&& other) noexcept;
+    output_file(const output_file&) = delete;
+    output_file& operator=(const output_file&) = delete;
+
+    /// Edits values under record_format into one record of the file (more only by format
+    /// reversion), ended by the platform's line terminator. A string literal format is checked
+    /// at compile time; fixedtext::runtime(text) passes one known only at run time.
+    ///
+    /// Fails on a malformed run-time format, an item that does not suit its descriptor, a write
+    /// the system refuses, a file opened read-only ("Cannot write to file opened for READ"), and
+    /// a closed or moved-from object ("Unit is not connected"). Exception guarantee: basic; the
+    /// failing record is dropped whole and the file takes the next record.
+    template <typename... Values>
+    void write(format_string<Values...> record_format, const Values&... values) {
+        const scoped_failure_mode in_mode(mode_);
+        format_record(statement_at(record_format.where()), record_format.text(), {item(values)...});
+    }
+
+    /// Writes one list-directed record: one blank, then text unchanged. Fails and guarantees as
+    /// write() does.
+    void write_text(std::string_view text, source_location where = source_location::current());
+
+    /// Hands the bytes still buffered to the system. Fails when the system refuses them (its
+    /// description of the error) or the object is closed. Exception guarantee: basic; the
+    /// buffered bytes are dropped either way.
+    void flush(source_location where = source_location::current());
+
+    /// Writes out and closes the file (a lent descriptor stays open). Afterwards the object is
+    /// closed whatever happened. Fails with the system's description of the error when the
+    /// buffered bytes cannot be written out or the close is refused. Closing a closed object does
+    /// nothing.
+    void close(source_location where = source_location::current());
+
+    /// True until close(), or a move from this object.
+    bool is_open() const noexcept;
+    /// The object's failure mode.
+    failure_mode mode() const noexcept { return mode_; }
+
+private:
+    statement statement_at(const source_location& where) const noexcept;
+    void close_at_end() noexcept;
+
+    std::int32_t unit_;
+    failure_mode mode_;
+    source_location opened_at_;  // the locus of a close that fails in the destructor
+};
+
+/// Writes out the stream buffer of every channel, the console's among them, under the calling
+/// thread's failure mode.
+///
+/// The console channel (unit 6) buffers its records when standard output is not a terminal and
+/// hands them over at this call, at a shell command run through the library, when a buffer is
+/// full and at process end. printf and std::cout have buffers of their own. To mix them on
+/// standard output: call fixedtext::flush() before writing through printf or std::cout, and
+/// std::fflush(stdout) (or std::cout.flush()) before the next record of the console channel.
+///
+/// Fails with the system's description of the error when a buffer cannot be written out.
+/// Exception guarantee: basic; every channel is visited, and buffered bytes that could not be
+/// written are dropped.
+void flush();
+
+}  // namespace fixedtext
