@@ -1,12 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Field editing and record output against the usual ways of printing the same values.
 //
 // Each comparison is a pair of benchmarks on identical inputs. The anchors round exact ties to
 // even, edit_fixed rounds them away from zero, so every anchor benchmark also counts the inputs it
 // prints differently ("differs"). --list-differences prints those inputs instead of timing.
 // With the console or JSON format the run ends with a table of speed ratios (JSON: on stderr).
-#include <benchmark/benchmark.h>
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -19,6 +17,8 @@
 #include <system_error>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include "bench_inputs.hpp"
@@ -132,8 +132,8 @@ void list_differences() {
                     char theirs[field_room] = {};
                     w.reference(mine, v);
                     other(theirs, v);
-                    std::printf("  %.9g  edit_fixed |%.*s|  %s |%.*s|\n", static_cast<double>(v), w.width, mine,
-                                a.name, w.width, theirs);
+                    std::printf("  %.9g  edit_fixed |%.*s|  %s |%.*s|\n", static_cast<double>(v), w.width, mine, a.name,
+                                w.width, theirs);
                 }
             }
         }
@@ -153,14 +153,12 @@ void time_fields(benchmark::State& state, const std::vector<float>& values) {
 }
 
 template <field_editor Editor>
-void register_field_pair_member(const std::string& name, const input_set& inputs, field_editor reference,
-                                int width) {
+void register_field_pair_member(const std::string& name, const input_set& inputs, field_editor reference, int width) {
     benchmark::RegisterBenchmark(name.c_str(), [&inputs, reference, width](benchmark::State& state) {
         time_fields<Editor>(state, inputs.values);
         state.counters["inputs"] = static_cast<double>(inputs.values.size());
         if (Editor != reference) {
-            state.counters["differs"] =
-                static_cast<double>(count_differences(reference, Editor, width, inputs.values));
+            state.counters["differs"] = static_cast<double>(count_differences(reference, Editor, width, inputs.values));
         }
     });
 }
@@ -316,13 +314,12 @@ void register_record_benchmarks() {
                                          time_format_record(state, inputs.values);
                                          state.counters["inputs"] = rows;
                                      });
-        benchmark::RegisterBenchmark(("fprintf/3F12.6/" + inputs.name).c_str(),
-                                     [&inputs, rows](benchmark::State& state) {
-                                         time_fprintf(state, inputs.values);
-                                         state.counters["inputs"] = rows;
-                                         state.counters["differs"] =
-                                             static_cast<double>(count_record_differences(inputs.values));
-                                     });
+        benchmark::RegisterBenchmark(
+            ("fprintf/3F12.6/" + inputs.name).c_str(), [&inputs, rows](benchmark::State& state) {
+                time_fprintf(state, inputs.values);
+                state.counters["inputs"] = rows;
+                state.counters["differs"] = static_cast<double>(count_record_differences(inputs.values));
+            });
     }
 }
 
@@ -387,7 +384,8 @@ public:
                 const bool met = t.at_least == 0.0 || ratio >= t.at_least;
                 all_met = all_met && met;
                 char target[32] = "-";
-                if (t.at_least > 0.0) std::snprintf(target, sizeof target, ">=%.2gx %s", t.at_least, met ? "ok" : "MISS");
+                if (t.at_least > 0.0)
+                    std::snprintf(target, sizeof target, ">=%.2gx %s", t.at_least, met ? "ok" : "MISS");
                 std::fprintf(summary_, "%-34s %14.2f %14.2f %7.2fx %8s\n", (t.anchor + rest).c_str(), 1e9 / rate,
                              1e9 / other->second, ratio, target);
             }
@@ -438,8 +436,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (format == "console") {
-        const auto options = isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
-                                                   : benchmark::ConsoleReporter::OO_None;
+        const auto options =
+            isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color : benchmark::ConsoleReporter::OO_None;
         ratio_reporter<benchmark::ConsoleReporter> reporter(stdout, options);
         benchmark::RunSpecifiedBenchmarks(&reporter);
     } else if (format == "json") {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The values the benchmarks edit: uniform in [-10, 10], the wave samples of wave_frames, the rows
 // of curve_samples' two tables, and the values exactly halfway at the sixth decimal.
 #pragma once

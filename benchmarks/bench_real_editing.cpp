@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: MIT
 // Real editing per field (E, ES, G, and F of doubles) against snprintf and std::to_chars on the
 // same inputs: 4096 values of random sign with magnitudes spread evenly over 10^-10 .. 10^10, as
 // singles and as doubles. Each benchmark counts fields per second ("items").
-#include <benchmark/benchmark.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "fixedtext/real_editing.hpp"
 

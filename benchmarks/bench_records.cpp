@@ -1,18 +1,19 @@
+// SPDX-License-Identifier: MIT
 // The bounds that fixedtext is measured against: the single-descriptor editor per field, and per
 // record the same editor writing three fields and a terminator into a 64 KiB buffer emptied with
 // write(2); beside them {fmt} with a compiled format into a buffer and fwrite. The ratio table of
 // bench_fixedtext.cpp pairs them with edit_fixed and format_record on the same inputs.
-#include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <fmt/compile.h>
-#include <fmt/format.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <fmt/compile.h>
+#include <fmt/format.h>
+#include <unistd.h>
 
 #include "bench_inputs.hpp"
 #include "reference_editor.hpp"
@@ -143,11 +144,12 @@ bool register_bounds() {
     register_reference_fields<12>("F12.6");
     for (const input_set& inputs : bench_inputs::input_sets()) {
         if (inputs.name == "wave") continue;  // its records are "(2F16.6)"
-        benchmark::RegisterBenchmark(("reference_write/3F12.6/" + inputs.name).c_str(),
-                                     [&inputs](benchmark::State& state) { time_reference_records(state, inputs.values); });
-        benchmark::RegisterBenchmark(("fmt_compiled/3F12.6/" + inputs.name).c_str(), [&inputs](benchmark::State& state) {
-            time_fmt_compiled_records(state, inputs.values);
-        });
+        benchmark::RegisterBenchmark(
+            ("reference_write/3F12.6/" + inputs.name).c_str(),
+            [&inputs](benchmark::State& state) { time_reference_records(state, inputs.values); });
+        benchmark::RegisterBenchmark(
+            ("fmt_compiled/3F12.6/" + inputs.name).c_str(),
+            [&inputs](benchmark::State& state) { time_fmt_compiled_records(state, inputs.values); });
     }
     return true;
 }

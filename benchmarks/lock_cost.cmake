@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # lock_cost: format_record on a file channel with the channel locks and, from the same sources
 # compiled with FIXEDTEXT_NO_LOCKS, without them (benchmarks/lock_cost.sh sets them side by side).
 # Its source lies in lock_cost/ so that bench_fixedtext's glob of this directory does not take it in.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What the channel locks cost uncontended: lock_cost and lock_cost_without_locks (the same
 # sources with the locks compiled out), run alternately in pairs. Each run gives its fastest
 # round, the least disturbed by whatever else the machine runs; each pair a ratio.

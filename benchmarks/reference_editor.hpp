@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain editor for one descriptor, Fw.6 of a single with w from 9 to 16: the bound that a general
 // editor is measured against. The value times 10^6 is one 64-bit integer, rounded halfway away
 // from zero by adding half of its last binary place before the shift; the digits go out in pairs.
@@ -15,11 +16,21 @@ inline constexpr char digit_pairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-inline constexpr std::uint64_t powers_of_ten[] = {1ull,           10ull,           100ull,
-                                                  1000ull,        10000ull,        100000ull,
-                                                  1000000ull,     10000000ull,     100000000ull,
-                                                  1000000000ull,  10000000000ull,  100000000000ull,
-                                                  1000000000000ull, 10000000000000ull, 100000000000000ull,
+inline constexpr std::uint64_t powers_of_ten[] = {1ull,
+                                                  10ull,
+                                                  100ull,
+                                                  1000ull,
+                                                  10000ull,
+                                                  100000ull,
+                                                  1000000ull,
+                                                  10000000ull,
+                                                  100000000ull,
+                                                  1000000000ull,
+                                                  10000000000ull,
+                                                  100000000000ull,
+                                                  1000000000000ull,
+                                                  10000000000000ull,
+                                                  100000000000000ull,
                                                   1000000000000000ull};
 
 // NaN and the infinities, for w from 9 on: "NaN" or a signed "Infinity", right-justified.
@@ -48,8 +59,8 @@ void edit_f6(char* out, float value) {
     }
     const std::uint64_t significand = biased == 0 ? (bits & 0x7FFFFFu) : ((bits & 0x7FFFFFu) | 0x800000u);
     const int exponent = (biased == 0 ? 1 : static_cast<int>(biased)) - 150;  // value = significand * 2^exponent
-    const std::uint64_t scaled = significand * 1000000u;                          // < 2^44
-    std::uint64_t r;  // the value times 10^6, rounded
+    const std::uint64_t scaled = significand * 1000000u;                      // < 2^44
+    std::uint64_t r;                                                          // the value times 10^6, rounded
     if (exponent >= 0) {
         r = scaled << exponent;  // < 2^54
     } else {

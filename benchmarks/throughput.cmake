@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # file_throughput: whole files of (3F12.6) from fixedtext, the single-descriptor editor, {fmt},
 # fprintf and std::ofstream, in MB/s. Its source lies in throughput/ so that bench_fixedtext's
 # glob of this directory does not take it in.

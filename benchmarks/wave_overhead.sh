@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What wave_frames adds to its 50 gnuplot launches: the whole program against the same 50 launches
 # done bare through the shell, on the same script and data, in alternating order, a few rounds.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The API reference, generated from the installed headers and the notation page: `cmake --build
 # <dir> --target api_docs` writes <dir>/api_docs/html/index.html. Any Doxygen warning (an
 # undocumented public name among them) fails the target.

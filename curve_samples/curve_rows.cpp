@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "curve_samples/curve_rows.hpp"
 
 #include <cmath>
@@ -8,8 +9,7 @@ curve_arguments curve_arguments_of_row(std::int32_t i) {
     const float i_real = static_cast<float>(i);  // exact for every row
     // sqrt of a single is correctly rounded; the power is taken in double on single operands.
     const float root = std::sqrt(i_real);
-    const float power =
-        to_single(std::pow(static_cast<double>(i_real), static_cast<double>(power_exponent)));
+    const float power = to_single(std::pow(static_cast<double>(i_real), static_cast<double>(power_exponent)));
     return {root, power};
 }
 

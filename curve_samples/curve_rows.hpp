@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The row computation shared by both tables: a = sqrt(i), b = i^p, x = (i - 1) * h, and the two
 // curves sin a and cos b, each result rounded to single precision exactly once.
 #pragma once
@@ -9,9 +10,9 @@
 
 namespace curve_samples {
 
-inline constexpr std::int32_t row_count = 50;     // n, rows of each table
-inline constexpr float abscissa_step = 0.2f;      // h, bits 3E4CCCCD
-inline constexpr float power_exponent = 0.8f;     // p, bits 3F4CCCCD
+inline constexpr std::int32_t row_count = 50;  // n, rows of each table
+inline constexpr float abscissa_step = 0.2f;   // h, bits 3E4CCCCD
+inline constexpr float power_exponent = 0.8f;  // p, bits 3F4CCCCD
 inline constexpr std::string_view row_format = "(3F12.6)";
 
 struct curve_arguments {

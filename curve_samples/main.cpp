@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // curve_samples: the reference table "06.dat" (x, sin sqrt(i), cos i^0.8) and the scaled table
 // "06.exp" with both curves of a row times one uniform draw. Failures end the process in fixedtext.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "curve_samples/scaled_table.hpp"
 
 #include "curve_samples/curve_rows.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scaled table "06.exp": the reference curves of each row times one uniform draw.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where each statement of curve_samples stands in the program, as its failure reports name it
 // ("At line 12 of file 06 (unit = 1, file = '06.dat')"): the source label and the line of every
 // statement that opens, writes or closes a table.

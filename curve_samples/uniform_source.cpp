@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "curve_samples/uniform_source.hpp"
 
 #include <mutex>

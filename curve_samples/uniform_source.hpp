@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process-wide uniform random source: a KISS generator (congruential, xorshift and two
 // multiply-with-carry words, added) that every process starts from the same default seed.
 #pragma once

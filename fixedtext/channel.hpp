@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// Numbered text channels: the console (6), the file channels, and their record frame.
 ///

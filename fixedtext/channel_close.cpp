@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // st_close, and the flush and close of every channel: before a shell command and at process end.
 #include <mutex>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // st_open: a file connected by name, with the fallbacks of a refused read-write open and the
 // refusals reported by cause.
 #include <cerrno>
@@ -26,8 +27,7 @@ constexpr std::size_t longest_file_name = 258;
     if (platform::is_not_found(error)) {
         std::snprintf(message, sizeof message, "File '%.*s' does not exist", length, name.data());
     } else if (platform::is_access_denied(error)) {
-        std::snprintf(message, sizeof message, "Permission denied trying to open file '%.*s'",
-                      length, name.data());
+        std::snprintf(message, sizeof message, "Permission denied trying to open file '%.*s'", length, name.data());
     } else if (platform::is_directory_error(error)) {
         std::snprintf(message, sizeof message, "'%.*s' is a directory", length, name.data());
     } else if (platform::is_no_reader(error)) {
@@ -112,16 +112,16 @@ void connect_file(const statement& s) {
 
     stream_shape shape = shape_of_descriptor(fd, status);
     shape.sync_at_close = s.sync_at_close;
-    if (!open_stream(c.byte_stream, fd, shape) ||
-        !detail::allocate_record_buffer(c, detail::file_record_buffer_size) || !detail::set_name(c, s.file_name)) {
+    if (!open_stream(c.byte_stream, fd, shape) || !detail::allocate_record_buffer(c, detail::file_record_buffer_size) ||
+        !detail::set_name(c, s.file_name)) {
         int ignored = 0;
         platform::close_descriptor(fd, &ignored);
         fail_storage();
     }
     c.bytes = &c.byte_stream;
     c.action = action;
-    c.end_of_file = status.regular && status.size > 0 ? detail::end_of_file_state::no_end
-                                                      : detail::end_of_file_state::at_end;
+    c.end_of_file =
+        status.regular && status.size > 0 ? detail::end_of_file_state::no_end : detail::end_of_file_state::at_end;
     c.record_length = detail::file_record_length;
     c.room = detail::file_record_length;
     detail::take_identity(c, status);

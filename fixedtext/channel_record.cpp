@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record frame of a write statement: records built in the channel's buffer, handed to the
 // stream with their terminator, and the cut of stale file content after the first of them.
 #include <cerrno>
@@ -15,9 +16,7 @@ namespace {
 
 using detail::channel;
 
-bool is_standard_output(const channel& c) {
-    return c.standard && c.action == detail::channel_action::write;
-}
+bool is_standard_output(const channel& c) { return c.standard && c.action == detail::channel_action::write; }
 
 // Makes room for needed bytes, multiplying the capacity up to the next multiple that holds them.
 void reserve_record(channel& c, const statement& s, std::size_t needed) {

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: MIT
 // The channel table and library start-up: the standard channels connected before main, the locks
 // a statement holds, and the hooks that let failure reports name a channel's file, release a
 // failing thread's locks and close everything at process end.
+#include "fixedtext/detail/channel_table.hpp"
+
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -8,7 +11,6 @@
 
 #include "fixedtext/channel.hpp"
 #include "fixedtext/detail/channel_hooks.hpp"
-#include "fixedtext/detail/channel_table.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/text_operations.hpp"
 
@@ -38,14 +40,11 @@ thread_local bool holds_table = false;
 constexpr std::size_t recent_count = 8;
 thread_local channel* recent[recent_count] = {};
 
-channel*& recent_slot(std::int32_t number) {
-    return recent[static_cast<std::uint32_t>(number) % recent_count];
-}
-
+channel*& recent_slot(std::int32_t number) { return recent[static_cast<std::uint32_t>(number) % recent_count]; }
 
 void connect_standard_channel(std::int32_t number, const char* name, int fd, channel_action action,
-                              end_of_file_state end_of_file, char* record_room,
-                              std::size_t record_buffer_size, char* buffer_room) {
+                              end_of_file_state end_of_file, char* record_room, std::size_t record_buffer_size,
+                              char* buffer_room) {
     channel& c = *new (standard_room[number == stderr_unit ? 0 : number == stdin_unit ? 1 : 2]) channel;
     c.number = number;
     c.name = static_bytes(const_cast<char*>(name));
@@ -97,14 +96,14 @@ void abandon_statement_under_way() {
 channel_table* start_library() {
     started_table = new (table_room) channel_table;
     platform::prepare_standard_streams();
-    connect_standard_channel(stdin_unit, "stdin", 0, channel_action::read, end_of_file_state::no_end,
-                             stdin_record, file_record_buffer_size, stdin_buffer);
-    connect_standard_channel(console_unit, "stdout", 1, channel_action::write, end_of_file_state::at_end,
-                             stdout_record, file_record_buffer_size, stdout_buffer);
-    connect_standard_channel(stderr_unit, "stderr", 2, channel_action::write, end_of_file_state::at_end,
-                             stderr_record, stderr_record_buffer_size, stderr_buffer);
-    register_channel_hooks({connected_channel_name, close_at_process_end, release_held_locks,
-                           abandon_statement_under_way});
+    connect_standard_channel(stdin_unit, "stdin", 0, channel_action::read, end_of_file_state::no_end, stdin_record,
+                             file_record_buffer_size, stdin_buffer);
+    connect_standard_channel(console_unit, "stdout", 1, channel_action::write, end_of_file_state::at_end, stdout_record,
+                             file_record_buffer_size, stdout_buffer);
+    connect_standard_channel(stderr_unit, "stderr", 2, channel_action::write, end_of_file_state::at_end, stderr_record,
+                             stderr_record_buffer_size, stderr_buffer);
+    register_channel_hooks(
+        {connected_channel_name, close_at_process_end, release_held_locks, abandon_statement_under_way});
     return started_table;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one place where a contract breach meets the failure reports.
 #include "fixedtext/detail/contract.hpp"
 

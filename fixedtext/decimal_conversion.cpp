@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exact value of a single is an integer times a power of ten once the power of two is
 // rewritten: m * 2^-s = (m * 5^s) * 10^-s. So a short multi-word integer holds every digit.
 #include "fixedtext/detail/decimal_conversion.hpp"
@@ -74,8 +75,7 @@ struct digit_collector {
 
 decimal_significand round_to_significant_digits(std::uint32_t significand, std::int32_t binary_exponent) {
     const bool finite_single = significand < (std::uint32_t{1} << single_precision) &&
-                               binary_exponent >= least_binary_exponent &&
-                               binary_exponent <= greatest_binary_exponent;
+                               binary_exponent >= least_binary_exponent && binary_exponent <= greatest_binary_exponent;
     expects(finite_single, "round_to_significant_digits needs the significand and scale of a finite single");
     decimal_significand result;
     for (char& digit : result.digits) digit = '0';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// The settings a statement carries into real and integer editing: the scale factor (kP), the
 /// sign mode (S, SS, SP), the decimal symbol (DP, DC) and the rounding mode (RC, RN, RU, RD, RZ,
@@ -32,9 +33,9 @@ enum class rounding_mode : std::uint8_t {
 
 /// The settings in force for one field; a statement starts with these defaults.
 struct edit_settings {
-    std::int32_t scale = 0;  ///< k of kP
-    sign_mode sign = sign_mode::suppress;             ///< S, SS, SP
-    decimal_symbol decimal = decimal_symbol::point;   ///< DP, DC
+    std::int32_t scale = 0;                              ///< k of kP
+    sign_mode sign = sign_mode::suppress;                ///< S, SS, SP
+    decimal_symbol decimal = decimal_symbol::point;      ///< DP, DC
     rounding_mode rounding = rounding_mode::compatible;  ///< RC, RN, RU, RD, RZ, RP
 };
 

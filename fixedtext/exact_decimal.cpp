@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A double m * 2^-s with s > 0 is an integer part and a fraction f / 2^s; multiplying the
 // fraction by 10^9 pushes out the next nine digits at the top, exactly, so digits are made only
 // as far as a rounding looks. An integral double is at most 2^1024, which repeated division by
@@ -32,16 +33,11 @@ void write_digits(char* out, std::uint64_t v, int count) {
 bool rounds_up(rounding_mode mode, bool negative, char discarded, bool rest_nonzero, bool last_odd) {
     const bool exact = discarded == '0' && !rest_nonzero;
     switch (mode) {
-    case rounding_mode::compatible:
-        return discarded >= '5';
-    case rounding_mode::nearest:
-        return discarded > '5' || (discarded == '5' && (rest_nonzero || last_odd));
-    case rounding_mode::up:
-        return !negative && !exact;
-    case rounding_mode::down:
-        return negative && !exact;
-    case rounding_mode::zero:
-        return false;
+        case rounding_mode::compatible: return discarded >= '5';
+        case rounding_mode::nearest: return discarded > '5' || (discarded == '5' && (rest_nonzero || last_odd));
+        case rounding_mode::up: return !negative && !exact;
+        case rounding_mode::down: return negative && !exact;
+        case rounding_mode::zero: return false;
     }
     return false;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failure reports go straight to descriptor 2, one write per piece, and end the process. The
 // channels are reached only through the hooks they registered.
 #include "fixedtext/failure.hpp"
@@ -15,9 +16,9 @@
 #include <thread>
 
 #include "fixedtext/detail/channel_hooks.hpp"
-#include "fixedtext/detail/thrown_failure.hpp"
 #include "fixedtext/detail/internal_failure.hpp"
 #include "fixedtext/detail/platform.hpp"
+#include "fixedtext/detail/thrown_failure.hpp"
 #include "fixedtext/test_seam.hpp"
 
 namespace fixedtext {
@@ -92,9 +93,7 @@ private:
     std::size_t length_ = 0;
 };
 
-int view_length(std::string_view text) {
-    return static_cast<int>(std::min<std::size_t>(text.size(), piece_room));
-}
+int view_length(std::string_view text) { return static_cast<int>(std::min<std::size_t>(text.size(), piece_room)); }
 
 // The system's description of an error number, held without storage that an exit would strand.
 class error_description {
@@ -137,13 +136,13 @@ constexpr std::string_view partial_record_note = " (the file ends in part of a r
 void report_locus(const statement& s) {
     if (s.source_label.empty()) return;
     report_piece piece;
-    piece.append_format("At line %d of file %.*s", static_cast<int>(s.line),
-                        view_length(s.source_label), s.source_label.data());
+    piece.append_format("At line %d of file %.*s", static_cast<int>(s.line), view_length(s.source_label),
+                        s.source_label.data());
     if (s.unit > 0) {
         std::string_view name;
         if (channels.connected_name != nullptr && channels.connected_name(s.unit, name)) {
-            piece.append_format(" (unit = %d, file = '%.*s')", static_cast<int>(s.unit),
-                                view_length(name), name.data());
+            piece.append_format(" (unit = %d, file = '%.*s')", static_cast<int>(s.unit), view_length(name),
+                                name.data());
         } else {
             piece.append_format(" (unit = %d)", static_cast<int>(s.unit));
         }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// Failure reports on standard error and the exit statuses of the process. None of the entries
 /// returns: under the calling thread's failure_mode::end_process (the default) they report and
@@ -14,12 +15,12 @@ namespace fixedtext {
 
 /// The failure codes of a failing statement.
 enum failure_code : std::int32_t {
-    end_of_record_failure = -2,  ///< a record or a text buffer too small: "End of record"
-    os_failure = 5000,           ///< the system refused: its description of the error
-    bad_option_failure = 5002,   ///< a bad unit number, or a unit not connected
-    already_open_failure = 5004, ///< the file is connected to another channel
-    format_failure_code = 5006,  ///< a record format or an item that does not suit it
-    action_failure = 5007,       ///< a write to a channel connected for reading
+    end_of_record_failure = -2,   ///< a record or a text buffer too small: "End of record"
+    os_failure = 5000,            ///< the system refused: its description of the error
+    bad_option_failure = 5002,    ///< a bad unit number, or a unit not connected
+    already_open_failure = 5004,  ///< the file is connected to another channel
+    format_failure_code = 5006,   ///< a record format or an item that does not suit it
+    action_failure = 5007,        ///< a write to a channel connected for reading
     /// A run-time failure without a statement (fail_runtime) carries no code of its own.
     no_statement_failure = 0,
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The failure mode of each thread and the exception that the throwing mode raises.
 #include "fixedtext/failure_mode.hpp"
 

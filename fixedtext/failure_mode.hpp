@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// What a failing statement does: end the process (the default) or throw fixedtext::failure.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// Editing of one value into one fixed field. Each function writes exactly the field's
 /// characters into room the caller reserved; none allocates, and a value too wide gives

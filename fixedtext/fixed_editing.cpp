@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // F editing: the exact value of a single rounded to d decimals, halfway away from zero, in a field
 // of w characters. Three routes give the same fields at different costs: the short fields of the
 // programs by one editor per width and decimals, values below 2^64 with few decimals in 64-bit
@@ -58,9 +59,9 @@ void write_special_field(char* out, std::int32_t w, bool is_nan, bool negative) 
 // template arguments, so nothing is checked or looked up by them per field.
 
 constexpr std::uint32_t compact_limit = static_cast<std::uint32_t>(powers_of_ten[8]);  // eight digits
-constexpr std::int32_t compact_narrowest = 9;       // eight digits and the point fit without a sign
+constexpr std::int32_t compact_narrowest = 9;  // eight digits and the point fit without a sign
 constexpr std::int32_t compact_widest = 25;
-constexpr std::int32_t compact_most_decimals = 7;   // at least one digit place before the point
+constexpr std::int32_t compact_most_decimals = 7;     // at least one digit place before the point
 constexpr std::int32_t compact_least_exponent = -63;  // the shift stays below 64 bits
 
 // The field of rounded / 10^D, rounded < 10^8. W and D are known when the instance is chosen, so
@@ -325,11 +326,15 @@ constexpr std::uint32_t compact_shape(std::int32_t w, std::int32_t d) {
 
 struct compact_entry {
     template <std::int32_t W, std::int32_t D>
-    static constexpr auto of() { return &edit_compact<W, D>; }
+    static constexpr auto of() {
+        return &edit_compact<W, D>;
+    }
 };
 struct compact_only_entry {
     template <std::int32_t W, std::int32_t D>
-    static constexpr auto of() { return &edit_compact_only<W, D>; }
+    static constexpr auto of() {
+        return &edit_compact_only<W, D>;
+    }
 };
 
 template <typename Entry, std::uint32_t... Shape>
@@ -338,7 +343,8 @@ constexpr auto shape_table(std::integer_sequence<std::uint32_t, Shape...>) {
                                          1 + static_cast<std::int32_t>(Shape % compact_most_decimals)>()...};
 }
 
-constexpr auto compact_editors = shape_table<compact_entry>(std::make_integer_sequence<std::uint32_t, compact_shapes>{});
+constexpr auto compact_editors =
+    shape_table<compact_entry>(std::make_integer_sequence<std::uint32_t, compact_shapes>{});
 constexpr auto compact_only_editors =
     shape_table<compact_only_entry>(std::make_integer_sequence<std::uint32_t, compact_shapes>{});
 static_assert(compact_editors[compact_shape(12, 6)] == &edit_compact<12, 6>);
@@ -371,9 +377,7 @@ bool edit_fixed_by(fixed_route route, char* out, float value, std::int32_t w, st
             if (!fits_64_bits(v, d)) return false;
             edit_in_64_bits(out, v, w, d);
             return true;
-        case fixed_route::exact:
-            edit_exact(out, v, w, d);
-            return true;
+        case fixed_route::exact: edit_exact(out, v, w, d); return true;
     }
     unreachable("edit_fixed_by: a route that fixed_route does not name");
 }

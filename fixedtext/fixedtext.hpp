@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// Fixed-form text output: record formats, exact field editing, text channels and failures.
 /// The chief header: everything of the text-output interface.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // format and format_to: a statement on the calling thread's own channel, whose records go to the
 // caller's sink.
 #include "fixedtext/format.hpp"

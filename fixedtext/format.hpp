@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// Records formatted into a std::string or through an output iterator, so that no destination is
 /// ever too small.

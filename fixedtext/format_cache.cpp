@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parsed-format cache of one channel.
 #include "fixedtext/detail/format_cache.hpp"
 
@@ -42,7 +43,8 @@ bool same_text(std::string_view a, std::string_view b) {
 
 const parse_outcome& format_cache::lookup(std::string_view text) {
     slot& entry = slots_[format_cache_slot(text)];
-    if (entry.used && same_text(entry.text, text)) [[likely]] return entry.parsed;
+    if (entry.used && same_text(entry.text, text)) [[likely]]
+        return entry.parsed;
     return parse_into(entry, text);
 }
 

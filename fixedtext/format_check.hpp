@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// The check of a string-literal record format while the program compiles: the format parsed and
 /// its items' types walked through format control in constant evaluation. Used by
@@ -125,14 +126,14 @@ struct static_kind {
 template <typename T>
 constexpr static_kind kind_of_type() {
     using value = std::remove_cvref_t<T>;
-    if constexpr (std::is_same_v<value, item>) {
-        return {false, item_kind::text};
-    } else if constexpr (std::is_arithmetic_v<value>) {
+    // An item (or anything else) is known only when the statement runs.
+    constexpr static_kind unknown{false, item_kind::text};
+    if constexpr (std::is_arithmetic_v<value>) {
         return {true, item(value{}).kind};
-    } else if constexpr (std::is_convertible_v<const value&, std::string_view>) {
+    } else if constexpr (!std::is_same_v<value, item> && std::is_convertible_v<const value&, std::string_view>) {
         return {true, item_kind::text};
     } else {
-        return {false, item_kind::text};
+        return unknown;
     }
 }
 

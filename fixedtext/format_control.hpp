@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// Format control: the cursor of one statement over a parsed record format. It decides which data
 /// descriptor serves each item, which control descriptors come on the way, and when a format
@@ -28,7 +29,7 @@ enum class control_outcome : std::uint8_t {
 
 /// One step of format control.
 struct control_step {
-    control_outcome outcome;  ///< what to do
+    control_outcome outcome;            ///< what to do
     const format_node* node = nullptr;  ///< for descriptor and control
 };
 
@@ -80,9 +81,7 @@ private:
             if (size_ >= inline_depth) deeper_.pop_back();
         }
         constexpr open_group& top() { return size_ <= inline_depth ? inline_[size_ - 1] : deeper_.back(); }
-        constexpr const open_group& top() const {
-            return size_ <= inline_depth ? inline_[size_ - 1] : deeper_.back();
-        }
+        constexpr const open_group& top() const { return size_ <= inline_depth ? inline_[size_ - 1] : deeper_.back(); }
         constexpr std::size_t size() const { return size_; }
 
     private:
@@ -99,11 +98,11 @@ private:
 
     const std::vector<format_node>& nodes_;
     group_stack open_;
-    std::uint32_t next_node_ = 1;      ///< next node to visit within the innermost open group
-    std::uint32_t current_ = 0;        ///< descriptor now serving items; 0 for none
-    std::int32_t served_ = 0;          ///< items it has served in its current run
+    std::uint32_t next_node_ = 1;  ///< next node to visit within the innermost open group
+    std::uint32_t current_ = 0;    ///< descriptor now serving items; 0 for none
+    std::int32_t served_ = 0;      ///< items it has served in its current run
     bool used_since_reversion_ = false;
-    bool exhausted_ = false;           ///< the reversion just reported resumed at an empty group
+    bool exhausted_ = false;  ///< the reversion just reported resumed at an empty group
     control_outcome last_ = control_outcome::descriptor;
     std::int32_t item_number_ = 0;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing of record-format texts into the flat tree, and the three-line text of a format failure.
 #include "fixedtext/format_notation.hpp"
 

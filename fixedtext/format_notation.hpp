@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// Record-format notation: the text "(2F16.6)" parsed once into a compact, flat tree. The parser is
 /// usable in constant evaluation (its definition is in fixedtext/format_parser.hpp), so a
@@ -29,16 +30,16 @@ enum class descriptor_kind : std::uint8_t {
     hexadecimal,  ///< Zw[.m]
     logical,      ///< Lw
     /// Control descriptors: carried out as control passes them.
-    literal,      ///< '...', "...", nH...: width characters written (see format_node)
-    move_right,   ///< nX, TRn: width = n
-    move_left,    ///< TLn: width = n
-    move_to,      ///< Tn: width = n, the column counted from 1
-    end_record,   ///< r/: repeat = r
-    colon,        ///< ':' ends the statement there when no item remains
-    scale,        ///< kP: digits = k
-    sign,         ///< S, SS, SP: width = the sign_mode
-    decimal,      ///< DP, DC: width = the decimal_symbol
-    rounding,     ///< RC, RN, RU, RD, RZ, RP: width = the rounding_mode
+    literal,     ///< '...', "...", nH...: width characters written (see format_node)
+    move_right,  ///< nX, TRn: width = n
+    move_left,   ///< TLn: width = n
+    move_to,     ///< Tn: width = n, the column counted from 1
+    end_record,  ///< r/: repeat = r
+    colon,       ///< ':' ends the statement there when no item remains
+    scale,       ///< kP: digits = k
+    sign,        ///< S, SS, SP: width = the sign_mode
+    decimal,     ///< DP, DC: width = the decimal_symbol
+    rounding,    ///< RC, RN, RU, RD, RZ, RP: width = the rounding_mode
 };
 
 /// A data descriptor edits one item; the others are control descriptors.
@@ -48,15 +49,15 @@ constexpr bool is_data_descriptor(descriptor_kind kind) {
 
 /// Nodes are stored in pre-order; nodes[0] is the group of the top-level list.
 struct format_node {
-    descriptor_kind kind;          ///< what the node is
-    std::int32_t repeat;           ///< items served in a row (group: passes; /: records); 1 when not written
-    std::int32_t width;            ///< w (0 for I0, F0.d, G0, B0 ...); A and G without a width: -1
-    std::int32_t digits;           ///< F, E, D, ES, EN, G: d (G: -1 when none); I, B, O, Z: m, -1 when none;
-                                   /// literal: index of its first character in the format text
-    std::int32_t exponent;         ///< E, ES, EN, G: e, -1 when none; literal: its characters in the
-                                   /// format text (a doubled quote counts twice)
-    std::uint32_t source_position; ///< index just after the descriptor's letter (group: after "(")
-    std::uint32_t end;             ///< one past the node's last descendant (a descriptor: index + 1)
+    descriptor_kind kind;           ///< what the node is
+    std::int32_t repeat;            ///< items served in a row (group: passes; /: records); 1 when not written
+    std::int32_t width;             ///< w (0 for I0, F0.d, G0, B0 ...); A and G without a width: -1
+    std::int32_t digits;            ///< F, E, D, ES, EN, G: d (G: -1 when none); I, B, O, Z: m, -1 when none;
+                                    /// literal: index of its first character in the format text
+    std::int32_t exponent;          ///< E, ES, EN, G: e, -1 when none; literal: its characters in the
+                                    /// format text (a doubled quote counts twice)
+    std::uint32_t source_position;  ///< index just after the descriptor's letter (group: after "(")
+    std::uint32_t end;              ///< one past the node's last descendant (a descriptor: index + 1)
 };
 
 /// A record format parsed once, in pre-order.
@@ -110,9 +111,9 @@ struct format_failure {
 
 /// The result of a parse: a format or a failure.
 struct parse_outcome {
-    bool ok = false;          ///< the text is a well-formed format
-    parsed_format format;     ///< valid when ok
-    format_failure failure;   ///< valid when !ok
+    bool ok = false;         ///< the text is a well-formed format
+    parsed_format format;    ///< valid when ok
+    format_failure failure;  ///< valid when !ok
 };
 
 /// Pure: never ends the process; the statement that meets a failure does.

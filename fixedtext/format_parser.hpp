@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parser of record formats, defined here so that it can run in constant evaluation as well as
 // at run time: a literal format can be checked while the program is compiled.
 #pragma once
@@ -152,8 +153,8 @@ private:
                        std::int32_t exponent, std::size_t source_position) {
         const auto index = static_cast<std::uint32_t>(outcome_.format.nodes.size());
         if (kind != descriptor_kind::group && !is_data_descriptor(kind)) outcome_.format.has_control = true;
-        outcome_.format.nodes.push_back({kind, repeat, width, digits, exponent,
-                                         static_cast<std::uint32_t>(source_position), index + 1});
+        outcome_.format.nodes.push_back(
+            {kind, repeat, width, digits, exponent, static_cast<std::uint32_t>(source_position), index + 1});
     }
 
     static constexpr const char* nonnegative_width = "Nonnegative width required in format";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// A record format together with the place of the call that gives it. A string literal is
 /// checked when the program is compiled; fixedtext::runtime marks a format known only at run
@@ -14,15 +15,14 @@ namespace fixedtext {
 
 /// A record format known only at run time, made by fixedtext::runtime.
 struct runtime_format {
-    std::string_view text;   ///< the record format, e.g. "(3F12.6)"
-    source_location where;   ///< the call that gave it
+    std::string_view text;  ///< the record format, e.g. "(3F12.6)"
+    source_location where;  ///< the call that gave it
 };
 
 /// Marks text as a record format to be parsed when the statement runs, at the caller's place;
 /// a malformed one then fails the statement (fixedtext::failure_mode decides how). Never throws.
 /// text must stay valid until the statement that takes it returns.
-constexpr runtime_format runtime(std::string_view text,
-                                 source_location where = source_location::current()) noexcept {
+constexpr runtime_format runtime(std::string_view text, source_location where = source_location::current()) noexcept {
     return {text, where};
 }
 
@@ -37,7 +37,7 @@ class basic_format_string {
 public:
     /// A record format known at compile time; the place is the call's, taken by default.
     template <typename Text>
-        requires std::is_convertible_v<const Text&, std::string_view>
+    requires std::is_convertible_v<const Text&, std::string_view>
     consteval basic_format_string(const Text& text, source_location where = source_location::current())
         : text_(text), where_(where) {
         detail::check_record_format<Values...>(text_);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fixedtext/integer_bases.hpp"
 
 #include <algorithm>
@@ -41,8 +42,8 @@ std::size_t blank_zero_field(char* out, std::int32_t w) {
     return static_cast<std::size_t>(width);
 }
 
-std::size_t edit_decimal_magnitude(char* out, bool negative, std::uint64_t magnitude, std::int32_t w,
-                                   std::int32_t m, sign_mode sign) {
+std::size_t edit_decimal_magnitude(char* out, bool negative, std::uint64_t magnitude, std::int32_t w, std::int32_t m,
+                                   sign_mode sign) {
     if (m == 0 && magnitude == 0) return blank_zero_field(out, w);
     const int digit_count = detail::decimal_digit_count(magnitude);
     const char sign_char = negative ? '-' : sign == sign_mode::plus ? '+' : '\0';
@@ -73,7 +74,8 @@ std::size_t integer_field_room(std::int32_t w, std::int32_t m) {
 std::size_t edit_integer_field(char* out, std::int64_t value, std::int32_t w, std::int32_t m, sign_mode sign) {
     const bool negative = value < 0;
     // Unsigned negation gives the most negative value its magnitude too.
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     return edit_decimal_magnitude(out, negative, magnitude, w, m, sign);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// Editing of integers and logicals beyond the 32-bit Iw.m of the record formats: Iw.m and I0.m
 /// of 64-bit values under the sign mode, Bw.m, Ow.m and Zw.m (also at width 0), and Lw. Each
@@ -19,8 +20,7 @@ std::size_t integer_field_room(std::int32_t w, std::int32_t m);
 /// digits. m = 0 with the value 0 gives w blanks (one at width 0) and never a sign.
 std::size_t edit_integer_field(char* out, std::int64_t value, std::int32_t w, std::int32_t m, sign_mode sign);
 /// The same for an unsigned 64-bit value, above the signed range too.
-std::size_t edit_unsigned_integer_field(char* out, std::uint64_t value, std::int32_t w, std::int32_t m,
-                                        sign_mode sign);
+std::size_t edit_unsigned_integer_field(char* out, std::uint64_t value, std::int32_t w, std::int32_t m, sign_mode sign);
 
 /// The base of B, O and Z editing; the value is the bits per digit.
 enum class integer_base : std::uint8_t {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// One value of an output statement, and the rule that maps a C++ value to it:
 /// - bool → a logical item;
@@ -61,7 +62,7 @@ struct item {
 
     /// An item of an arithmetic value, by the rule at the top of this header.
     template <typename T>
-        requires std::is_arithmetic_v<T>
+    requires std::is_arithmetic_v<T>
     constexpr item(T value) : kind(item_kind::integer), integer(0) {
         if constexpr (std::is_same_v<T, bool>) {
             kind = item_kind::logical;
@@ -105,8 +106,9 @@ struct item {
             const std::string_view view(value);
             text = {view.data(), view.size()};
         } else {
-            static_assert(detail::never<T>, "fixedtext::item: only a pointer to char is a text; other pointers "
-                                            "are no value of a record");
+            static_assert(detail::never<T>,
+                          "fixedtext::item: only a pointer to char is a text; other pointers "
+                          "are no value of a record");
         }
     }
     item(std::nullptr_t) = delete;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// Which item kinds each data descriptor takes, and the type names a mismatch reports. One
 /// definition serves the statement at run time and the check of a literal format at compile time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // output_file: a channel numbered by the library itself, in the object's own failure mode.
 #include "fixedtext/output_file.hpp"
 
@@ -111,9 +112,7 @@ void output_file::close(source_location where) {
 
 bool output_file::is_open() const noexcept { return unit_ != no_private_unit; }
 
-statement output_file::statement_at(const source_location& where) const noexcept {
-    return statement_of(unit_, where);
-}
+statement output_file::statement_at(const source_location& where) const noexcept { return statement_of(unit_, where); }
 
 // A destructor never throws: a close that fails here ends the process after its report.
 void output_file::close_at_end() noexcept {

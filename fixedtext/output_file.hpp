@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// A file as an object: opened by name (or over a descriptor the program keeps), written with
 /// record formats, closed by its destructor. It numbers its channel itself, from a range that no
@@ -56,8 +57,7 @@ public:
     explicit output_file(std::string_view name, failure_mode mode = current_failure_mode(),
                          source_location where = source_location::current());
     /// The same, with the failure mode and the sync at close given by options.
-    output_file(std::string_view name, file_options options,
-                source_location where = source_location::current());
+    output_file(std::string_view name, file_options options, source_location where = source_location::current());
 
     /// Writes to a descriptor the program keeps open: from its current position, nothing cut,
     /// the descriptor left open at close. Buffered unless it is a terminal; the bytes reach it at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's system calls through the table in use; the one place that repeats interrupted calls.
 #include "fixedtext/detail/platform.hpp"
 
@@ -69,9 +70,7 @@ bool working_directory(char* room, std::size_t room_size, int* error) {
 
 int run_command(const char* command) { return system_calls_in_use().run_command(command); }
 
-int interrupting_signal(int command_status) {
-    return system_calls_in_use().interrupting_signal(command_status);
-}
+int interrupting_signal(int command_status) { return system_calls_in_use().interrupting_signal(command_status); }
 
 void end_by_signal(int signal_number) {
     system_calls_in_use().end_by_signal(signal_number);

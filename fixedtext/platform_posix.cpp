@@ -1,17 +1,18 @@
+// SPDX-License-Identifier: MIT
 // The operating-system calls of the library on POSIX systems, one attempt each.
-#include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "fixedtext/detail/platform.hpp"
 #include "fixedtext/detail/system_calls.hpp"
@@ -30,9 +31,7 @@ int access_flags(open_access access) {
 }
 
 // strerror_r comes in two shapes; both end up here.
-[[maybe_unused]] const char* described(int result, const char* room) {
-    return result == 0 ? room : nullptr;
-}
+[[maybe_unused]] const char* described(int result, const char* room) { return result == 0 ? room : nullptr; }
 [[maybe_unused]] const char* described(const char* result, const char*) { return result; }
 
 // The error number of a failed call, and its result.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating-system calls of the library on Windows, through the C runtime's low-level I/O,
 // one attempt each.
 #ifndef WIN32_LEAN_AND_MEAN
@@ -6,18 +7,17 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
+#include <windows.h>
 
 #include "fixedtext/detail/platform.hpp"
 #include "fixedtext/detail/system_calls.hpp"
@@ -29,7 +29,7 @@ namespace {
 // The low-level calls count bytes in an int.
 unsigned int clamp_count(std::size_t size) {
     return size > static_cast<std::size_t>(INT_MAX) ? static_cast<unsigned int>(INT_MAX)
-                                                     : static_cast<unsigned int>(size);
+                                                    : static_cast<unsigned int>(size);
 }
 
 int access_flags(open_access access) {
@@ -63,8 +63,7 @@ int windows_status(int fd, file_status* status, int* error) {
     BY_HANDLE_FILE_INFORMATION by_handle;
     if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &by_handle)) {
         status->volume = by_handle.dwVolumeSerialNumber;
-        status->index = (static_cast<std::uint64_t>(by_handle.nFileIndexHigh) << 32) |
-                        by_handle.nFileIndexLow;
+        status->index = (static_cast<std::uint64_t>(by_handle.nFileIndexHigh) << 32) | by_handle.nFileIndexLow;
     }
     return 0;
 }

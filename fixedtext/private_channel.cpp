@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's own channels, numbered below the text buffer's -1: the files of output_file, a
 // descriptor lent by the program, and each thread's channel whose records go to a format sink.
 #include <atomic>

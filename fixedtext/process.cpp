@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The working directory and the shell command, through the library's system calls.
 #include "fixedtext/process.hpp"
 

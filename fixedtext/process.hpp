@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// The two services of the operating system that the programs use beside their text output: the
 /// working directory and a command run through the shell. Kept out of fixedtext.hpp, which is text

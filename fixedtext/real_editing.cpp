@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fixedtext/real_editing.hpp"
 
 #include <algorithm>
@@ -102,8 +103,8 @@ struct mantissa_layout {
 
 struct exponent_part {
     std::int64_t value;
-    char letter;      // E or D
-    std::int32_t e;   // digits of Ee, -1 when none is written
+    char letter;     // E or D
+    std::int32_t e;  // digits of Ee, -1 when none is written
 };
 
 // The exponent part's length, or 0 when the exponent needs more digits than the form allows.
@@ -130,8 +131,7 @@ std::size_t place_exponent_form(char* out, std::int32_t w, const rounded_decimal
                                 const exponent_part& x, const field_marks& marks) {
     const std::int64_t exponent_length = exponent_width(x);
     if (exponent_length == 0) return 0;
-    const std::int64_t needed =
-        sign_width(marks) + layout.before + 1 + layout.zeros + layout.after + exponent_length;
+    const std::int64_t needed = sign_width(marks) + layout.before + 1 + layout.zeros + layout.after + exponent_length;
     const field_start start = start_field(w, needed, layout.before == 0);
     if (start.width == 0) return 0;
     char* p = write_start(out, start, marks);
@@ -146,9 +146,9 @@ std::size_t place_exponent_form(char* out, std::int32_t w, const rounded_decimal
 
 std::size_t special_field(char* out, bool is_nan, bool negative, std::int32_t w, const edit_settings& settings) {
     if (w > 0) {
-        const float special = is_nan ? std::numeric_limits<float>::quiet_NaN()
-                                     : (negative ? -std::numeric_limits<float>::infinity()
-                                                 : std::numeric_limits<float>::infinity());
+        const float special =
+            is_nan ? std::numeric_limits<float>::quiet_NaN()
+                   : (negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity());
         edit_fixed(out, special, w, 0);
         return static_cast<std::size_t>(w);
     }
@@ -185,8 +185,8 @@ std::size_t edit_engineering(char* out, exact_digits& source, std::int32_t w, st
     source.round_to_significant(before + d, settings.rounding, r);
     // A carry to a new leading digit leaves 1 and zeros; 1000 becomes 1 with the exponent up by 3.
     const std::int32_t rounded_before = engineering_digits_before_point(r.exponent);
-    return place_exponent_form(out, w, r, {rounded_before, 0, d},
-                               {std::int64_t{r.exponent} - rounded_before, 'E', e}, marks);
+    return place_exponent_form(out, w, r, {rounded_before, 0, d}, {std::int64_t{r.exponent} - rounded_before, 'E', e},
+                               marks);
 }
 
 std::size_t edit_general(char* out, exact_digits& source, std::int32_t w, std::int32_t d, std::int32_t e,
@@ -213,39 +213,39 @@ std::size_t edit_real_value(char* out, Real value, const real_descriptor& descri
     const std::int32_t w = descriptor.w;
     if (!std::isfinite(value)) return special_field(out, std::isnan(value), std::signbit(value), w, settings);
     exact_digits source(value);
-    const field_marks marks{source.negative() ? '-' : settings.sign == sign_mode::plus ? '+' : '\0',
+    const field_marks marks{source.negative()                  ? '-'
+                            : settings.sign == sign_mode::plus ? '+'
+                                                               : '\0',
                             settings.decimal == decimal_symbol::comma ? ',' : '.'};
     const std::int32_t d = descriptor.d;
     std::size_t length = 0;
     switch (descriptor.form) {
-    case real_form::fixed: {
-        rounded_decimal r;
-        source.round_at_place(d + settings.scale, settings.rounding, r);
-        length = place_fixed(out, w, d, settings.scale, r, marks);
-        break;
-    }
-    case real_form::exponent:
-    case real_form::exponent_d:
-        length = edit_exponent(out, source, w, d, descriptor.e, descriptor.form == real_form::exponent_d ? 'D' : 'E',
-                               settings, marks);
-        break;
-    case real_form::scientific: {
-        rounded_decimal r;
-        if (!source.is_zero()) source.round_to_significant(d + 1, settings.rounding, r);
-        const std::int64_t exponent = r.count == 0 ? 0 : std::int64_t{r.exponent} - 1;
-        length = place_exponent_form(out, w, r, {1, 0, d}, {exponent, 'E', descriptor.e}, marks);
-        break;
-    }
-    case real_form::engineering:
-        length = edit_engineering(out, source, w, d, descriptor.e, settings, marks);
-        break;
-    case real_form::general: {
-        const std::int32_t digits = d < 0 ? (sizeof(Real) == sizeof(float) ? general_digits_single
-                                                                          : general_digits_double)
-                                          : std::max(d, 1);
-        length = edit_general(out, source, w, digits, descriptor.e, settings, marks);
-        break;
-    }
+        case real_form::fixed: {
+            rounded_decimal r;
+            source.round_at_place(d + settings.scale, settings.rounding, r);
+            length = place_fixed(out, w, d, settings.scale, r, marks);
+            break;
+        }
+        case real_form::exponent:
+        case real_form::exponent_d:
+            length = edit_exponent(out, source, w, d, descriptor.e,
+                                   descriptor.form == real_form::exponent_d ? 'D' : 'E', settings, marks);
+            break;
+        case real_form::scientific: {
+            rounded_decimal r;
+            if (!source.is_zero()) source.round_to_significant(d + 1, settings.rounding, r);
+            const std::int64_t exponent = r.count == 0 ? 0 : std::int64_t{r.exponent} - 1;
+            length = place_exponent_form(out, w, r, {1, 0, d}, {exponent, 'E', descriptor.e}, marks);
+            break;
+        }
+        case real_form::engineering: length = edit_engineering(out, source, w, d, descriptor.e, settings, marks); break;
+        case real_form::general: {
+            const std::int32_t digits =
+                d < 0 ? (sizeof(Real) == sizeof(float) ? general_digits_single : general_digits_double)
+                      : std::max(d, 1);
+            length = edit_general(out, source, w, digits, descriptor.e, settings, marks);
+            break;
+        }
     }
     return length != 0 ? length : asterisks(out, w);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// Editing of one real into one field under the statement's settings: Fw.d, Ew.d[Ee], Dw.d,
 /// ESw.d[Ee], ENw.d[Ee] and Gw.d[Ee]. A double is edited from its exact value, a single from its
@@ -26,8 +27,8 @@ enum class real_form : std::uint8_t {
 /// One real descriptor as written: its form, width, digits and exponent digits.
 struct real_descriptor {
     real_form form = real_form::fixed;  ///< which descriptor
-    std::int32_t w = 0;   ///< 0: exactly as wide as needed (F0.d, G0, G0.d)
-    std::int32_t d = 0;   ///< the digits after the point (the significant digits of E forms); G: -1 when no d is written
+    std::int32_t w = 0;                 ///< 0: exactly as wide as needed (F0.d, G0, G0.d)
+    std::int32_t d = 0;  ///< the digits after the point (the significant digits of E forms); G: -1 when no d is written
     std::int32_t e = -1;  ///< exponent digits of Ee; -1 when none is written
 };
 

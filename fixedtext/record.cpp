@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // format_record: items matched to descriptors and edited straight into their record, control
 // descriptors carried out on the way. One statement walks its format once over a destination: a
 // channel's current record or a text buffer.
@@ -211,9 +212,7 @@ private:
         switch (node.kind) {
             case descriptor_kind::literal: write_literal(node); return;
             case descriptor_kind::move_right: column_ += static_cast<std::size_t>(node.width); return;
-            case descriptor_kind::move_left:
-                column_ -= std::min(column_, static_cast<std::size_t>(node.width));
-                return;
+            case descriptor_kind::move_left: column_ -= std::min(column_, static_cast<std::size_t>(node.width)); return;
             case descriptor_kind::move_to: column_ = static_cast<std::size_t>(node.width) - 1; return;
             case descriptor_kind::end_record:
                 for (std::int32_t i = 0; i < node.repeat; ++i) next_record();
@@ -325,9 +324,7 @@ private:
                 place(w, 1, [&](char* at) { return edit_logical(at, value.logical, w); });
                 return;
             case descriptor_kind::general: edit_general(node, value); return;
-            default:
-                edit_real_field(value, {form_of(node.kind), w, node.digits, node.exponent});
-                return;
+            default: edit_real_field(value, {form_of(node.kind), w, node.digits, node.exponent}); return;
         }
     }
 
@@ -390,8 +387,7 @@ void format_record(std::span<char> buffer, const statement& s, std::string_view 
     into_buffer(buffer, s, record_format, span_items(items));
 }
 
-void format_record(std::span<char> buffer, const statement& s, std::string_view record_format,
-                   item_source items) {
+void format_record(std::span<char> buffer, const statement& s, std::string_view record_format, item_source items) {
     into_buffer(buffer, s, record_format, source_items(items));
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// One output statement under a record format: to a channel, or into a text buffer.
 #pragma once
@@ -43,8 +44,7 @@ void format_record(const statement& s, std::string_view record_format, item_sour
 void format_record(std::span<char> buffer, const statement& s, std::string_view record_format,
                    std::span<const item> items);
 /// The same with the items handed over by an item_source.
-void format_record(std::span<char> buffer, const statement& s, std::string_view record_format,
-                   item_source items);
+void format_record(std::span<char> buffer, const statement& s, std::string_view record_format, item_source items);
 
 /// The same with a braced list of items.
 inline void format_record(const statement& s, std::string_view record_format, std::initializer_list<item> items) {
@@ -63,7 +63,7 @@ concept item_range = std::ranges::input_range<R> && std::convertible_to<std::ran
 
 template <typename R>
 concept item_span = std::ranges::contiguous_range<R> && std::ranges::sized_range<R> &&
-                    std::same_as<std::remove_cv_t<std::ranges::range_value_t<R>>, item>;
+    std::same_as<std::remove_cv_t<std::ranges::range_value_t<R>>, item>;
 
 template <typename R>
 struct range_source {
@@ -93,16 +93,15 @@ void with_items(R&& items, Write&& write) {
 
 /// Any range whose elements convert to items (a std::vector<item>, a std::vector<double>, a view).
 template <detail::item_range R>
-    requires(!std::same_as<std::remove_cvref_t<R>, std::span<const item>>)
-void format_record(const statement& s, std::string_view record_format, R&& items) {
+requires(!std::same_as<std::remove_cvref_t<R>, std::span<const item>>) void format_record(
+    const statement& s, std::string_view record_format, R&& items) {
     detail::with_items(std::forward<R>(items), [&](auto source) { format_record(s, record_format, source); });
 }
 /// The same into a text buffer.
 template <detail::item_range R>
-    requires(!std::same_as<std::remove_cvref_t<R>, std::span<const item>>)
-void format_record(std::span<char> buffer, const statement& s, std::string_view record_format, R&& items) {
-    detail::with_items(std::forward<R>(items),
-                       [&](auto source) { format_record(buffer, s, record_format, source); });
+requires(!std::same_as<std::remove_cvref_t<R>, std::span<const item>>) void format_record(
+    std::span<char> buffer, const statement& s, std::string_view record_format, R&& items) {
+    detail::with_items(std::forward<R>(items), [&](auto source) { format_record(buffer, s, record_format, source); });
 }
 
 }  // namespace fixedtext

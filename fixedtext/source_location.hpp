@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// The file name and line of a call, taken where the call is written.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// The statement record that every statement carries for the duration of one call.
 #pragma once

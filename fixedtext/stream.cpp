@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Streams over descriptors: unbuffered for a terminal, an 8192-byte buffer otherwise.
 #include "fixedtext/detail/stream.hpp"
 
@@ -116,9 +117,7 @@ int unbuffered_write(stream& s, const void* data, std::size_t size, int* error) 
     return write_fully(s, data, size, false, error);
 }
 file_offset unbuffered_tell(const stream& s) { return s.position; }
-int unbuffered_truncate(stream& s, file_offset length, int* error) {
-    return set_length_of(s, length, error);
-}
+int unbuffered_truncate(stream& s, file_offset length, int* error) { return set_length_of(s, length, error); }
 int unbuffered_flush(stream&, int*) { return 0; }
 int unbuffered_close(stream& s, int* error) { return finish(s, 0, 0, error); }
 
@@ -146,9 +145,7 @@ int buffered_write(stream& s, const void* data, std::size_t size, int* error) {
     return 0;
 }
 
-file_offset buffered_tell(const stream& s) {
-    return s.position + static_cast<file_offset>(s.pending);
-}
+file_offset buffered_tell(const stream& s) { return s.position + static_cast<file_offset>(s.pending); }
 int buffered_truncate(stream& s, file_offset length, int* error) {
     if (buffered_flush(s, error) != 0) return -1;
     return set_length_of(s, length, error);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A and I editing: a text padded with blanks in front or cut to its field, an integer aligned to
 // the right with its minimum number of digits.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // trim_text, join_text and compare_text. Blank is code 32 only; a tab is an ordinary character.
 #include "fixedtext/text_operations.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// The operations on texts with which programs build their lines. Blank is code 32 only.
 /// Safe from any thread; none fails except for storage (std::bad_alloc from trim_text and

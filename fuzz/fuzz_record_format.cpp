@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: a record format and a list of items, edited into a text buffer and into a
 // file channel. Failures end statements through the exit hook, which throws here instead of ending
 // the process.
@@ -115,8 +116,7 @@ void into_channel(const statement& s, std::string_view format, const std::vector
 }
 
 template <std::size_t N = 0>
-void dispatch(std::span<char> buffer, const statement& file, std::string_view format,
-              const std::vector<item>& items) {
+void dispatch(std::span<char> buffer, const statement& file, std::string_view format, const std::vector<item>& items) {
     if constexpr (N <= max_items) {
         if (items.size() != N) return dispatch<N + 1>(buffer, file, format, items);
         run_statement([&] { into_buffer(buffer, format, items, std::make_index_sequence<N>{}); });

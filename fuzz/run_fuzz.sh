@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the record-format fuzzer with clang and runs it for the given seconds (default 60).
 # The seed corpus in fuzz/corpus/record_format stays untouched; new inputs go to the build folder.
 set -euo pipefail

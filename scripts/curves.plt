@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The reference curves of 06.dat as lines and the scaled samples of 06.exp as points.
 # Run in the directory that holds both tables; writes curves.png there.
 set terminal pngcairo enhanced size 800,600 font 'Arial,12'

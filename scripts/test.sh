@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The whole test suite: builds with their tests under g++ (release, address and thread sanitizers) and clang
+# The whole test suite: the house style, then builds with their tests under g++ (release, address
+# and thread sanitizers) and clang
 # (with libstdc++ and with libc++), a short fuzz run of the record-format parser, then the Windows
 # build under wine and its zip. FIXEDTEXT_JOBS limits the parallel jobs (default: all cores).
 set -euo pipefail
@@ -10,6 +11,11 @@ started=$SECONDS
 took() { echo "   ($1: $((SECONDS - $2)) s)"; }
 
 "$root/scripts/setup.sh" test
+
+step=$SECONDS
+echo "== style (clang-format, clang-tidy)"
+"$root/scripts/check_style.sh"
+took style "$step"
 
 for preset in default asan tsan clang clang-libcxx; do
     step=$SECONDS

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The 32-bit Windows programs under wine: console output, files and failure reports, compared
 # byte for byte with CR LF records against the Linux build and against independent arithmetic.
 # Usage: test_windows.sh [build-dir]   (default build/windows; the Linux reference programs are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What wave_frames and curve_samples hold in common: the channel they connect their files to, and
 // the one rounding of every computed quantity to single precision.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Item conversions checked by the compiler: case 0 must compile; every other case must fail with
 # its own message (a failure for another reason does not pass).
 set(FIXEDTEXT_ITEM_CASES

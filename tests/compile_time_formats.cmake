@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A string-literal record format is checked while the program compiles: each case below is a
 # statement that must not compile, and the compiler's message must name the failure. The cases
 # that must compile show that the check refuses nothing it should take. clang, when present,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The include graph of fixedtext/: no cycle, installed headers free of detail/, and the layers kept
 # apart (platform -> stream -> channels -> statements; failure beside them, reaching none).
 add_executable(include_graph ${PROJECT_SOURCE_DIR}/tools/include_graph.cpp)

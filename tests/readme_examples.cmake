@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every example of the README ("<!-- example: NAME -->" before a cpp block) built against the
 # library of this tree, run in a fresh directory and compared with the output the README shows
 # under it ("<!-- output of NAME: table.txt -->" or "...: stdout" before a text block).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Extracts the README's examples and their outputs, builds and runs each example, and compares
 # byte for byte. Usage: readme_examples_test.sh SOURCE_DIR LIBRARY CXX "FLAGS"
 set -euo pipefail

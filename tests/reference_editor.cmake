@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The benchmarks' single-descriptor F editor must write what edit_fixed writes; CI runs a sample,
 # `verify_reference_editor --full` checks all 2^32 patterns.
 find_package(Threads REQUIRED)

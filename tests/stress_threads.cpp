@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 // Eight threads at once on the console, on one shared file and on files of their own that they
 // keep closing and opening: every record whole, none lost or doubled, each file exactly its own.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "probes/thread_records.hpp"
 #include "support/child_process.hpp"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The tests' support layer (tests/support/): the child-process runner, the temporary folder and the
 # unprivileged run are headers; the programs' expected outputs are a library, printed by the
 # reference F editor of tools/ and linked by the suites and the fault sweep that compare outputs.

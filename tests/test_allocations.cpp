@@ -1,18 +1,18 @@
+// SPDX-License-Identifier: MIT
 // Records after the first allocate nothing: the record buffer, the parsed format and the stream
 // buffer are made once per connection. This executable replaces the global allocation functions
 // to count every allocation the library makes.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <functional>
 #include <new>
 #include <string>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "fixedtext/channel.hpp"
 #include "fixedtext/record.hpp"

@@ -1,18 +1,18 @@
+// SPDX-License-Identifier: MIT
 // Channels: files cut after their first record, buffering, the record frame, open refusals and
 // write failures, checked against real files in temporary directories.
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "fixedtext/channel.hpp"
 #include "fixedtext/detail/stream.hpp"
@@ -181,8 +181,7 @@ TEST_F(file_channel, large_record_into_an_empty_buffer_goes_straight_to_the_file
     text(std::string(4095, 't'));  // 4097 bytes into an empty buffer: written at once
     EXPECT_EQ(read_file(path).value_or("").size(), 4096u + 4097u);
     close();
-    EXPECT_EQ(read_file(path),
-              " " + std::string(4094, 's') + "\n " + std::string(4095, 't') + "\n");
+    EXPECT_EQ(read_file(path), " " + std::string(4094, 's') + "\n " + std::string(4095, 't') + "\n");
 }
 
 TEST_F(file_channel, connected_number_can_be_connected_again) {
@@ -447,21 +446,34 @@ TEST(channel_open, refusals_are_reported_by_cause) {
     const std::string opening = " (unit = 1, file = '')";
     const probe_row rows[] = {
         {"directory", {"open", "1", "sub"}, 2, failure_at(1, opening, "'sub' is a directory")},
-        {"directory named with trailing blanks", {"open", "1", "sub  "}, 2,
+        {"directory named with trailing blanks",
+         {"open", "1", "sub  "},
+         2,
          failure_at(1, opening, "'sub' is a directory")},
-        {"missing directory in the path", {"open", "1", "nodir/30.dat"}, 2,
+        {"missing directory in the path",
+         {"open", "1", "nodir/30.dat"},
+         2,
          failure_at(1, opening, "File 'nodir/30.dat' does not exist")},
-        {"name longer than 258 characters", {"open", "1", name_259 + "  "}, 2,
+        {"name longer than 258 characters",
+         {"open", "1", name_259 + "  "},
+         2,
          failure_at(1, opening, "File '" + name_259 + "' does not exist")},
-        {"negative unit", {"open", "-3", "a.dat"}, 2,
-         failure_at(1, "", "Bad unit number in OPEN statement")},
-        {"one file on two channels", {"open", "1", "a.dat", "open", "2", "a.dat"}, 2,
+        {"negative unit", {"open", "-3", "a.dat"}, 2, failure_at(1, "", "Bad unit number in OPEN statement")},
+        {"one file on two channels",
+         {"open", "1", "a.dat", "open", "2", "a.dat"},
+         2,
          failure_at(2, " (unit = 2, file = '')", "File already opened in another unit")},
-        {"one file under two names", {"open", "7", "a.dat", "open", "2", "link.dat"}, 2,
+        {"one file under two names",
+         {"open", "7", "a.dat", "open", "2", "link.dat"},
+         2,
          failure_at(2, " (unit = 2, file = '')", "File already opened in another unit")},
-        {"write on standard input", {"text", "5", "x"}, 2,
+        {"write on standard input",
+         {"text", "5", "x"},
+         2,
          failure_at(1, " (unit = 5, file = 'stdin')", "Cannot write to file opened for READ")},
-        {"write on a unit never connected", {"text", "9", "x"}, 2,
+        {"write on a unit never connected",
+         {"text", "9", "x"},
+         2,
          failure_at(1, " (unit = 9)", "Unit is not connected")},
     };
     test_support::launch how = probe_in(dir.path());
@@ -485,22 +497,25 @@ TEST(channel_open, name_of_258_characters_is_opened) {
 TEST(channel_open, permissions_are_checked_as_an_unprivileged_user) {
     test_support::temporary_folder dir;
     fs::permissions(dir.path(), fs::perms(0777));
-    test_support::write_file(dir / "30.dat", records(1, 5), fs::perms(0644));  // root's: read only for nobody
+    test_support::write_file(dir / "30.dat", records(1, 5), fs::perms(0644));   // root's: read only for nobody
     test_support::write_file(dir / "secret.dat", "secret\n", fs::perms(0000));  // nothing for nobody
-    test_support::write_file(dir / "drop.dat", "", fs::perms(0622));           // write only for nobody
-    dir.make_folder("closed");                                                 // nobody cannot create in it
+    test_support::write_file(dir / "drop.dat", "", fs::perms(0622));            // write only for nobody
+    dir.make_folder("closed");                                                  // nobody cannot create in it
 
     const probe_row rows[] = {
         {"read-only file fails at its first write",
-         {"open", "1", "30.dat", "records", "1", "1", "close", "1"}, 2,
+         {"open", "1", "30.dat", "records", "1", "1", "close", "1"},
+         2,
          failure_at(2, " (unit = 1, file = '30.dat')", "Cannot write to file opened for READ")},
-        {"no access at all", {"open", "1", "secret.dat"}, 2,
+        {"no access at all",
+         {"open", "1", "secret.dat"},
+         2,
          failure_at(1, " (unit = 1, file = '')", "Permission denied trying to open file 'secret.dat'")},
-        {"cannot create", {"open", "1", "closed/new.dat"}, 2,
-         failure_at(1, " (unit = 1, file = '')",
-                    "Permission denied trying to open file 'closed/new.dat'")},
-        {"write-only file takes records", {"open", "1", "drop.dat", "records", "1", "2", "close", "1"},
-         0, ""},
+        {"cannot create",
+         {"open", "1", "closed/new.dat"},
+         2,
+         failure_at(1, " (unit = 1, file = '')", "Permission denied trying to open file 'closed/new.dat'")},
+        {"write-only file takes records", {"open", "1", "drop.dat", "records", "1", "2", "close", "1"}, 0, ""},
     };
     // nobody runs a copy of the probe: the build tree may lie where nobody cannot reach.
     test_support::temporary_folder bin;
@@ -517,8 +532,7 @@ TEST(channel_open, standard_output_redirected_into_the_file_does_not_stop_the_op
     test_support::temporary_folder dir;
     test_support::launch how = probe_in(dir.path());
     how.out = test_support::output::file(dir / "30.dat");
-    expect_run({"stdout into the file", {"open", "1", "30.dat", "text", "1", "abc", "close", "1"}, 0, ""},
-               how);
+    expect_run({"stdout into the file", {"open", "1", "30.dat", "text", "1", "abc", "close", "1"}, 0, ""}, how);
     EXPECT_EQ(read_file(dir / "30.dat"), " abc\n");
 }
 
@@ -529,7 +543,8 @@ TEST(channel_open, file_never_takes_a_standard_descriptor) {
     // Had the file been given descriptor 1, the console record would have landed in it.
     expect_run({"descriptor 1 closed",
                 {"open", "1", "30.dat", "text", "6", "console", "text", "1", "file", "close", "1"},
-                2, "Tabrix runtime error: " + std::string(std::strerror(EBADF)) + "\n"},
+                2,
+                "Tabrix runtime error: " + std::string(std::strerror(EBADF)) + "\n"},
                how);
     EXPECT_EQ(read_file(dir / "30.dat"), " file\n");
 }
@@ -544,12 +559,15 @@ TEST(channel_records, failing_statement_drops_only_the_record_being_built) {
         int failing_line;
     } rows[] = {
         {"after two records",
-         {"open", "1", "30.dat", "records", "1", "2", "text", "6", "shown", "begin", "1", "partial",
-          "fail", "1", "-2"},
-         records(1, 2), " shown\n", 5},
+         {"open", "1", "30.dat", "records", "1", "2", "text", "6", "shown", "begin", "1", "partial", "fail", "1", "-2"},
+         records(1, 2),
+         " shown\n",
+         5},
         {"before the first record is complete",
          {"open", "1", "30.dat", "text", "6", "shown", "begin", "1", "partial", "fail", "1", "-2"},
-         old_content, " shown\n", 4},
+         old_content,
+         " shown\n",
+         4},
     };
     for (const auto& r : rows) {
         test_support::temporary_folder dir;
@@ -558,8 +576,7 @@ TEST(channel_records, failing_statement_drops_only_the_record_being_built) {
         how.arguments = r.arguments;
         const test_support::ending end = test_support::run(how);
         EXPECT_TRUE(end.exited_with(2)) << r.what << ": " << end.describe();
-        EXPECT_EQ(end.err, failure_at(r.failing_line, " (unit = 1, file = '30.dat')", "End of record"))
-            << r.what;
+        EXPECT_EQ(end.err, failure_at(r.failing_line, " (unit = 1, file = '30.dat')", "End of record")) << r.what;
         EXPECT_EQ(read_file(dir / "30.dat"), r.file) << r.what;
         EXPECT_EQ(end.out, r.console) << r.what;
     }
@@ -569,8 +586,7 @@ TEST(channel_records, records_of_a_file_left_open_reach_it_at_exit) {
     test_support::temporary_folder dir;
     test_support::write_file(dir / "30.dat", records(1, 40));
     test_support::launch how = probe_in(dir.path());
-    expect_run({"left open", {"open", "1", "30.dat", "records", "1", "3", "text", "6", "end"}, 0, ""},
-               how);
+    expect_run({"left open", {"open", "1", "30.dat", "records", "1", "3", "text", "6", "end"}, 0, ""}, how);
     EXPECT_EQ(read_file(dir / "30.dat"), records(1, 3));
 }
 
@@ -582,27 +598,37 @@ TEST(channel_records, write_failures_end_the_run_with_status_2) {
         bool console_full;
         std::optional<std::string> file;  // what 30.dat holds afterwards
     } rows[] = {
-        {{"console at exit", {"text", "6", "lost"}, 2, "Tabrix runtime error: " + no_space + "\n"},
-         true, std::nullopt},
+        {{"console at exit", {"text", "6", "lost"}, 2, "Tabrix runtime error: " + no_space + "\n"}, true, std::nullopt},
         {{"console at flush_all_channels, after a file was written",
-          {"open", "1", "30.dat", "records", "1", "3", "text", "6", "lost", "flush", "text", "1",
-           "never"},
-          2, "Tabrix runtime error: " + no_space + "\n"},
-         true, records(1, 3)},
-        {{"records of closed files stay", {"open", "1", "30.dat", "records", "1", "2", "close", "1",
-                                           "text", "6", "lost"},
-          2, "Tabrix runtime error: " + no_space + "\n"},
-         true, records(1, 2)},
-        {{"file at st_close", {"open", "1", "/dev/full", "records", "1", "3", "close", "1"}, 2,
-          failure_at(3, full_unit, no_space)},
-         false, std::nullopt},
-        {{"file while making room in the buffer",
-          {"open", "1", "/dev/full", "records", "1", "1000", "close", "1"}, 2,
-          failure_at(2, full_unit, no_space)},
-         false, std::nullopt},
-        {{"file left open at exit", {"open", "1", "/dev/full", "records", "1", "3"}, 2,
+          {"open", "1", "30.dat", "records", "1", "3", "text", "6", "lost", "flush", "text", "1", "never"},
+          2,
           "Tabrix runtime error: " + no_space + "\n"},
-         false, std::nullopt},
+         true,
+         records(1, 3)},
+        {{"records of closed files stay",
+          {"open", "1", "30.dat", "records", "1", "2", "close", "1", "text", "6", "lost"},
+          2,
+          "Tabrix runtime error: " + no_space + "\n"},
+         true,
+         records(1, 2)},
+        {{"file at st_close",
+          {"open", "1", "/dev/full", "records", "1", "3", "close", "1"},
+          2,
+          failure_at(3, full_unit, no_space)},
+         false,
+         std::nullopt},
+        {{"file while making room in the buffer",
+          {"open", "1", "/dev/full", "records", "1", "1000", "close", "1"},
+          2,
+          failure_at(2, full_unit, no_space)},
+         false,
+         std::nullopt},
+        {{"file left open at exit",
+          {"open", "1", "/dev/full", "records", "1", "3"},
+          2,
+          "Tabrix runtime error: " + no_space + "\n"},
+         false,
+         std::nullopt},
     };
     for (const auto& r : rows) {
         test_support::temporary_folder dir;
@@ -632,8 +658,10 @@ TEST(channel_console, record_beyond_the_room_of_2_to_the_30_is_written_whole) {
     how.out = test_support::output::stream();
     how.on_output = [&](std::string_view chunk) {
         for (const char c : chunk) {
-            if (c == '\n') ++line_ends;
-            else if (c != 'x' && c != 'y' && c != 'z') ++other_bytes;
+            if (c == '\n')
+                ++line_ends;
+            else if (c != 'x' && c != 'y' && c != 'z')
+                ++other_bytes;
         }
         count += chunk.size();
         tail.append(chunk);

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: MIT
 // The tests' child-process runner (tests/support/child_process.hpp): every suite that runs a
 // program trusts what it reports, so the ways a child can end are pinned here.
-#include "support/child_process.hpp"
+#include <algorithm>
+#include <chrono>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,10 +11,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <algorithm>
-#include <chrono>
-#include <string>
-
+#include "support/child_process.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/unprivileged.hpp"
 

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 // A call outside an editor's contract ends with the internal failure: "Internal Error: ..." on
 // standard error, no locus line, status 3, and nothing written into the field.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "fixedtext/detail/contract.hpp"
 #include "fixedtext/detail/decimal_conversion.hpp"

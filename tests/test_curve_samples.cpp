@@ -1,8 +1,7 @@
+// SPDX-License-Identifier: MIT
 // curve_samples: its row arithmetic bit for bit and both files byte for byte against the
 // independent computation of tests/support/expected_outputs, and repeat runs. Blocked files are
 // in test_hostile.
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +9,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "curve_samples/curve_rows.hpp"
 #include "curve_samples/scaled_table.hpp"

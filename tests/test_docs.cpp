@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: MIT
 // The examples of docs/notation.md, run: every row of its example blocks goes through
 // fixedtext::format and must give the records the page shows.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fixedtext/format.hpp"
 

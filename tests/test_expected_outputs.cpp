@@ -1,10 +1,7 @@
+// SPDX-License-Identifier: MIT
 // The independent computation of both programs' outputs (tests/support/expected_outputs) against
 // the numbers the programs are known to print and the bit patterns they are known to compute:
 // the whole-program suites and the fault sweep judge the programs by it.
-#include "support/expected_outputs.hpp"
-
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +9,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/expected_outputs.hpp"
 
 namespace {
 
@@ -44,15 +45,15 @@ TEST(reference_editor, edits_the_exact_value_of_the_single) {
 }
 
 TEST(expected_wave_frames, accumulated_time_has_the_known_bit_patterns_and_titles) {
-    const std::pair<int, std::uint32_t> time_bits[] = {
-        {1, 0x00000000}, {2, 0x3DCCCCCD},  {3, 0x3E4CCCCD},  {10, 0x3F666668}, {11, 0x3F800001},
-        {28, 0x402CCCCB}, {29, 0x40333331}, {40, 0x40799993}, {50, 0x409CCCC8}};
+    const std::pair<int, std::uint32_t> time_bits[] = {{1, 0x00000000},  {2, 0x3DCCCCCD},  {3, 0x3E4CCCCD},
+                                                       {10, 0x3F666668}, {11, 0x3F800001}, {28, 0x402CCCCB},
+                                                       {29, 0x40333331}, {40, 0x40799993}, {50, 0x409CCCC8}};
     for (const auto& [k, bits] : time_bits) {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(expected::frame(k).t), bits) << "frame " << k;
     }
-    const std::pair<int, const char*> title_ends[] = {
-        {1, "=     0.000000'"}, {10, "=     0.900000'"}, {28, "=     2.700000'"},
-        {29, "=     2.799999'"}, {40, "=     3.899998'"}, {50, "=     4.899998'"}};
+    const std::pair<int, const char*> title_ends[] = {{1, "=     0.000000'"},  {10, "=     0.900000'"},
+                                                      {28, "=     2.700000'"}, {29, "=     2.799999'"},
+                                                      {40, "=     3.899998'"}, {50, "=     4.899998'"}};
     for (const auto& [k, end] : title_ends) {
         EXPECT_TRUE(expected::record(expected::wave_script(k), 3).ends_with(end)) << "frame " << k;
     }
@@ -190,14 +191,15 @@ TEST(expected_curve_samples, tables_show_the_known_rows) {
     const struct {
         int row;
         const char* text;
-    } reference_rows[] = {
-        {1, "    0.000000    0.841471    0.540302"},  {2, "    0.200000    0.987766   -0.169483"},
-        {3, "    0.400000    0.987027   -0.742924"},  {43, "    8.400001    0.270828    0.153428"},
-        {48, "    9.400001    0.601213   -0.990294"}, {50, "    9.800000    0.708861   -0.641684"},
-    },
+    } reference_rows[] =
+        {
+            {1, "    0.000000    0.841471    0.540302"},  {2, "    0.200000    0.987766   -0.169483"},
+            {3, "    0.400000    0.987027   -0.742924"},  {43, "    8.400001    0.270828    0.153428"},
+            {48, "    9.400001    0.601213   -0.990294"}, {50, "    9.800000    0.708861   -0.641684"},
+        },
       scaled_rows[] = {
-          {1, "    0.000000    0.839417    0.538984"}, {2, "    0.200000    0.559890   -0.096067"},
-          {3, "    0.400000    0.953384   -0.717602"}, {8, "    1.400000    0.001650    0.002870"},
+          {1, "    0.000000    0.839417    0.538984"},  {2, "    0.200000    0.559890   -0.096067"},
+          {3, "    0.400000    0.953384   -0.717602"},  {8, "    1.400000    0.001650    0.002870"},
           {50, "    9.800000    0.478148   -0.432834"},
       };
     const std::string reference = expected::reference_table();

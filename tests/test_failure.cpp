@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 // Failure reports: their lines, texts and pieces, the recursion guard and the exit statuses.
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fixedtext/channel.hpp"
 #include "fixedtext/detail/internal_failure.hpp"
@@ -42,10 +43,8 @@ TEST_F(failure_report, locus_line_follows_the_unit_and_the_channel_table) {
     };
     for (const row& r : rows) {
         captured_failures::start_over();
-        const int status = exit_status_of([&] {
-            fixedtext::fail_statement(r.s, fixedtext::action_failure,
-                                      "Cannot write to file opened for READ");
-        });
+        const int status = exit_status_of(
+            [&] { fixedtext::fail_statement(r.s, fixedtext::action_failure, "Cannot write to file opened for READ"); });
         EXPECT_EQ(status, fixedtext::exit_runtime_failure) << r.s.unit;
         EXPECT_EQ(pieces, r.pieces) << r.s.unit;
     }
@@ -62,9 +61,8 @@ TEST_F(failure_report, locus_line_names_a_file_channel_without_trailing_blanks) 
     });
     fixedtext::st_close(statement{31, "30", 40, {}});
     EXPECT_EQ(status, 2);
-    const std::vector<std::string> expected = {
-        "At line 33 of file 30 (unit = 31, file = '" + path + "')\n",
-        "Tabrix runtime error: End of record\n"};
+    const std::vector<std::string> expected = {"At line 33 of file 30 (unit = 31, file = '" + path + "')\n",
+                                               "Tabrix runtime error: End of record\n"};
     EXPECT_EQ(pieces, expected);
 }
 
@@ -86,11 +84,9 @@ TEST_F(failure_report, codes_without_a_message_give_their_standard_texts) {
     for (const row& r : rows) {
         captured_failures::start_over();
         EXPECT_EQ(fixedtext::failure_code_text(r.code), r.text);
-        const int status =
-            exit_status_of([&] { fixedtext::fail_statement(statement{}, r.code); });
+        const int status = exit_status_of([&] { fixedtext::fail_statement(statement{}, r.code); });
         EXPECT_EQ(status, 2) << r.code;
-        EXPECT_EQ(pieces, std::vector<std::string>{"Tabrix runtime error: " + r.text + "\n"})
-            << r.code;
+        EXPECT_EQ(pieces, std::vector<std::string>{"Tabrix runtime error: " + r.text + "\n"}) << r.code;
     }
 }
 
@@ -103,14 +99,12 @@ TEST_F(failure_report, operating_system_failures_describe_the_error_number) {
     fixedtext::test_seam::reset_recursion_guard();
     // A message of its own wins over the error number.
     errno = ENOENT;
-    EXPECT_EQ(exit_status_of([] {
-                  fixedtext::fail_statement(statement{}, fixedtext::os_failure, "File 'x' does not exist");
-              }),
+    EXPECT_EQ(exit_status_of(
+                  [] { fixedtext::fail_statement(statement{}, fixedtext::os_failure, "File 'x' does not exist"); }),
               2);
-    const std::vector<std::string> expected = {
-        "Tabrix runtime error: " + system_text(ENOENT) + "\n",
-        "Tabrix runtime error: " + system_text(EACCES) + "\n",
-        "Tabrix runtime error: File 'x' does not exist\n"};
+    const std::vector<std::string> expected = {"Tabrix runtime error: " + system_text(ENOENT) + "\n",
+                                               "Tabrix runtime error: " + system_text(EACCES) + "\n",
+                                               "Tabrix runtime error: File 'x' does not exist\n"};
     EXPECT_EQ(pieces, expected);
 }
 
@@ -118,10 +112,7 @@ TEST_F(failure_report, entries_without_a_statement_and_internal_failures) {
     errno = ENOMEM;
     EXPECT_EQ(exit_status_of([] { fixedtext::fail_os("Memory allocation failed"); }), 1);
     fixedtext::test_seam::reset_recursion_guard();
-    EXPECT_EQ(exit_status_of([] {
-                  fixedtext::fail_runtime("Attempt to allocate a negative amount of memory.");
-              }),
-              2);
+    EXPECT_EQ(exit_status_of([] { fixedtext::fail_runtime("Attempt to allocate a negative amount of memory."); }), 2);
     fixedtext::test_seam::reset_recursion_guard();
     EXPECT_EQ(exit_status_of([] { fixedtext::fail_runtime("%d of %s", -7, "texts"); }), 2);
     fixedtext::test_seam::reset_recursion_guard();
@@ -132,8 +123,7 @@ TEST_F(failure_report, entries_without_a_statement_and_internal_failures) {
     const std::vector<std::string> expected = {
         "Operating system error: " + system_text(ENOMEM) + "\nMemory allocation failed\n",
         "Tabrix runtime error: Attempt to allocate a negative amount of memory.\n",
-        "Tabrix runtime error: -7 of texts\n",
-        "At line 5 of file 30 (unit = 77)\n",
+        "Tabrix runtime error: -7 of texts\n", "At line 5 of file 30 (unit = 77)\n",
         "Internal Error: no record under way\n"};
     EXPECT_EQ(pieces, expected);
 }
@@ -141,7 +131,9 @@ TEST_F(failure_report, entries_without_a_statement_and_internal_failures) {
 TEST_F(failure_report, second_failure_exits_with_status_4_and_reports_nothing) {
     using entry = void (*)();
     const entry second_failures[] = {
-        [] { fixedtext::fail_statement(statement{6, "30", 1, {}}, fixedtext::action_failure); },
+        [] {
+            fixedtext::fail_statement(statement{6, "30", 1, {}}, fixedtext::action_failure);
+        },
         [] { fixedtext::fail_statement_errno(statement{}, EIO); },
         [] { fixedtext::fail_os("Memory allocation failed"); },
         [] { fixedtext::fail_runtime("again"); },
@@ -180,24 +172,32 @@ TEST(failure_exit, statuses_and_reports_of_whole_runs) {
     const std::string no_space = "Tabrix runtime error: " + system_text(ENOSPC) + "\n";
     const row rows[] = {
         {{"text", "6", "done"}, "", 0, "", " done\n"},
-        {{"os-failure"}, "", 1,
-         "Operating system error: " + system_text(ENOMEM) + "\nMemory allocation failed\n", ""},
-        {{"runtime-failure"}, "", 2,
-         "Tabrix runtime error: Attempt to allocate a negative amount of memory (-12).\n", ""},
-        {{"internal", "6"}, "", 3,
+        {{"os-failure"}, "", 1, "Operating system error: " + system_text(ENOMEM) + "\nMemory allocation failed\n", ""},
+        {{"runtime-failure"},
+         "",
+         2,
+         "Tabrix runtime error: Attempt to allocate a negative amount of memory (-12).\n",
+         ""},
+        {{"internal", "6"},
+         "",
+         3,
          "At line 1 of file probe (unit = 6, file = 'stdout')\n"
          "Internal Error: a state the library never produces\n",
          ""},
         // Console records still waiting in the buffer reach standard output on every exit path.
         {{"text", "6", "kept", "exit", "3"}, "", 3, "", " kept\n"},
-        {{"text", "6", "kept", "fail", "6", "5007"}, "", 2,
+        {{"text", "6", "kept", "fail", "6", "5007"},
+         "",
+         2,
          "At line 2 of file probe (unit = 6, file = 'stdout')\n"
          "Tabrix runtime error: Incorrect ACTION specified\n",
          " kept\n"},
         // A run that otherwise succeeded but cannot write its console at the end.
         {{"text", "6", "lost"}, "/dev/full", 2, no_space, ""},
         // The failing write at the end is a second failure when a report came first.
-        {{"text", "6", "lost", "fail", "6", "5007"}, "/dev/full", 4,
+        {{"text", "6", "lost", "fail", "6", "5007"},
+         "/dev/full",
+         4,
          "At line 2 of file probe (unit = 6, file = 'stdout')\n"
          "Tabrix runtime error: Incorrect ACTION specified\n",
          ""},

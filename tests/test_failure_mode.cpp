@@ -1,11 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Failures caught as exceptions: every failure of the format and channel tables thrown with its
 // code, status, message and report lines, the channel usable afterwards and the files byte for
 // byte; output_file's own units beside a program's numbered channels.
-#include <gtest/gtest.h>
-
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "fixedtext/channel.hpp"
 #include "fixedtext/detail/private_channels.hpp"
 #include "fixedtext/detail/system_calls.hpp"
@@ -23,8 +24,8 @@
 #include "fixedtext/failure_mode.hpp"
 #include "fixedtext/output_file.hpp"
 #include "fixedtext/record.hpp"
-#include "support/temporary_folder.hpp"
 #include "support/captured_failures.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace {
 
@@ -112,8 +113,9 @@ TEST_F(thrown_failures, every_format_failure_is_thrown_with_the_report_it_would_
         {
             output_file ending(path, failure_mode::end_process);
             const source_location where = source_location::current();
-            EXPECT_EQ(captured_failures::exit_status_of([&] { write_items(ending, runtime(c.format, where), c.items); }),
-                      fixedtext::exit_runtime_failure);
+            EXPECT_EQ(
+                captured_failures::exit_status_of([&] { write_items(ending, runtime(c.format, where), c.items); }),
+                fixedtext::exit_runtime_failure);
         }
         const std::string printed = captured_failures::report();
         EXPECT_EQ(printed.rfind("At line ", 0), 0u) << printed;
@@ -291,8 +293,9 @@ TEST_F(thrown_failures, refused_writes_cuts_and_closes_are_thrown_with_the_syste
 TEST_F(thrown_failures, text_buffer_end_of_record_and_the_entries_without_a_statement) {
     const fixedtext::scoped_failure_mode in_mode(throwing);
     std::string buffer(12, 'x');
-    const failure full = thrown_by(
-        [&] { fixedtext::format_record(std::span<char>(buffer), statement{-1, "30", 40, {}}, "(2I8)", {1, 2}); });
+    const failure full = thrown_by([&] {
+        fixedtext::format_record(std::span<char>(buffer), statement{-1, "30", 40, {}}, "(2I8)", {1, 2});
+    });
     EXPECT_EQ(full.code(), fixedtext::end_of_record_failure);
     EXPECT_EQ(full.status(), fixedtext::exit_runtime_failure);
     EXPECT_EQ(full.what(), std::string("At line 40 of file 30\nTabrix runtime error: End of record\n"));
@@ -329,17 +332,21 @@ TEST_F(thrown_failures, loci_are_the_callers_lines) {
         EXPECT_NE(what.find(" of file " + file + "\n"), std::string::npos) << what;
         return std::stoi(what.substr(prefix.size()));
     };
-    const int open_line = __LINE__; const failure open = thrown_by([&] { output_file f(dir / "no/such.txt", throwing); });
+    const int open_line = __LINE__ + 1;
+    const failure open = thrown_by([&] { output_file f(dir / "no/such.txt", throwing); });
     EXPECT_EQ(line_of(open), open_line);
 
     output_file f(path, throwing);
     f.close();
-    const int write_line = __LINE__; const failure write = thrown_by([&] { f.write("(I3)", 1); });
+    const int write_line = __LINE__ + 1;
+    const failure write = thrown_by([&] { f.write("(I3)", 1); });
     EXPECT_EQ(line_of(write), write_line);
-    const int text_line = __LINE__; const failure text = thrown_by([&] { f.write_text("x"); });
+    const int text_line = __LINE__ + 1;
+    const failure text = thrown_by([&] { f.write_text("x"); });
     EXPECT_EQ(line_of(text), text_line);
     const fixedtext::scoped_failure_mode in_mode(throwing);
-    const int format_line = __LINE__; const failure formatted = thrown_by([&] { (void)fixedtext::format(runtime("(I3"), 1); });
+    const int format_line = __LINE__ + 1;
+    const failure formatted = thrown_by([&] { (void)fixedtext::format(runtime("(I3"), 1); });
     EXPECT_EQ(line_of(formatted), format_line);
 }
 

@@ -1,8 +1,7 @@
+// SPDX-License-Identifier: MIT
 // The routes of F editing held against each other and their pieces against plain loops: the
 // compact route and the 64-bit route must give the exact route's field wherever they take a value,
 // and the decoding of a single and the digit writer must agree with the arithmetic they stand for.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <bit>
 #include <cfloat>
@@ -12,6 +11,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fixedtext/detail/digit_writing.hpp"
 #include "fixedtext/detail/fixed_routes.hpp"
@@ -29,8 +30,8 @@ std::uint32_t random_bits(std::mt19937& random) { return static_cast<std::uint32
 // Decoding
 
 TEST(fixed_routes, decoded_parts_give_back_the_value) {
-    std::vector<float> values = {0.0f, 0x1p-149f, 0x1.fffffcp-127f, FLT_MIN,  0.2f,
-                                 1.0f, 0x1.fffffep23f, 1e20f,      FLT_MAX};
+    std::vector<float> values = {0.0f,           0x1p-149f, 0x1.fffffcp-127f, FLT_MIN, 0.2f, 1.0f,
+                                 0x1.fffffep23f, 1e20f,     FLT_MAX};
     std::mt19937 random(11);
     for (int i = 0; i < 20000; ++i) {
         const float value = std::bit_cast<float>(random_bits(random) & ~sign_bit);
@@ -67,8 +68,8 @@ TEST(fixed_routes, infinities_and_nans_are_not_finite) {
         EXPECT_EQ(parts.negative(), value < 0);
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const float value : {nan, -nan, std::numeric_limits<float>::signaling_NaN(),
-                              std::bit_cast<float>(std::uint32_t{0x7F800001})}) {
+    for (const float value :
+         {nan, -nan, std::numeric_limits<float>::signaling_NaN(), std::bit_cast<float>(std::uint32_t{0x7F800001})}) {
         const single_parts parts(value);
         EXPECT_FALSE(parts.finite());
         EXPECT_TRUE(parts.is_nan());
@@ -88,8 +89,7 @@ std::string plain_digits(std::uint64_t v, int count) {
 }
 
 TEST(fixed_routes, digit_writer_and_digit_count_agree_with_plain_loops) {
-    std::vector<std::uint64_t> values = {1, 9, 10, 99, 100, UINT32_MAX, std::uint64_t{UINT32_MAX} + 1,
-                                         UINT64_MAX};
+    std::vector<std::uint64_t> values = {1, 9, 10, 99, 100, UINT32_MAX, std::uint64_t{UINT32_MAX} + 1, UINT64_MAX};
     // Each power of ten below 2^64 and its neighbours.
     for (std::uint64_t p = 10;; p *= 10) {
         values.insert(values.end(), {p - 1, p, p + 1});
@@ -129,8 +129,7 @@ std::string by_route(fixed_route route, float value, field_shape shape, bool& ta
 // The values that tell rounding and placement errors apart: random bits, and for each d the
 // halfway points k / 2^m at the last decimal with their neighbours, the values that round up to a
 // further digit (9.9999995, 99999999.5 / 10^d) and just below them.
-std::vector<float> probing_values(std::int32_t least_exponent, std::int32_t greatest_exponent,
-                                  std::int32_t d) {
+std::vector<float> probing_values(std::int32_t least_exponent, std::int32_t greatest_exponent, std::int32_t d) {
     std::vector<float> values;
     const auto add_around = [&](double exact) {
         const float nearest = static_cast<float>(exact);
@@ -160,8 +159,8 @@ std::vector<float> probing_values(std::int32_t least_exponent, std::int32_t grea
     return values;
 }
 
-void expect_route_matches_exact(fixed_route route, const std::vector<field_shape>& shapes,
-                                std::int32_t least_exponent, std::int32_t greatest_exponent) {
+void expect_route_matches_exact(fixed_route route, const std::vector<field_shape>& shapes, std::int32_t least_exponent,
+                                std::int32_t greatest_exponent) {
     for (const field_shape shape : shapes) {
         int taken_count = 0;
         for (const float value : probing_values(least_exponent, greatest_exponent, shape.d)) {
@@ -175,8 +174,7 @@ void expect_route_matches_exact(fixed_route route, const std::vector<field_shape
             bool exact_taken = false;
             const std::string exact = by_route(fixed_route::exact, value, shape, exact_taken);
             ASSERT_TRUE(exact_taken);
-            ASSERT_EQ(fast, exact) << "value " << std::hexfloat << value << " under F" << shape.w << "."
-                                   << shape.d;
+            ASSERT_EQ(fast, exact) << "value " << std::hexfloat << value << " under F" << shape.w << "." << shape.d;
         }
         // Most probes lie inside the route, so an accidental refusal of everything shows.
         EXPECT_GT(taken_count, 1000) << "F" << shape.w << "." << shape.d;
@@ -207,10 +205,10 @@ TEST(fixed_routes, routes_decline_what_lies_outside_them) {
     };
     const float infinity = std::numeric_limits<float>::infinity();
     const outside_case cases[] = {
-        {fixed_route::compact, 0.5f, {8, 6}},       {fixed_route::compact, 0.5f, {26, 6}},
-        {fixed_route::compact, 0.5f, {12, 0}},      {fixed_route::compact, 0.5f, {16, 8}},
-        {fixed_route::compact, 0x1p23f, {16, 1}},   {fixed_route::compact, 0x1p-41f, {16, 6}},
-        {fixed_route::compact, 100.0f, {16, 6}},    {fixed_route::compact, infinity, {16, 6}},
+        {fixed_route::compact, 0.5f, {8, 6}},     {fixed_route::compact, 0.5f, {26, 6}},
+        {fixed_route::compact, 0.5f, {12, 0}},    {fixed_route::compact, 0.5f, {16, 8}},
+        {fixed_route::compact, 0x1p23f, {16, 1}}, {fixed_route::compact, 0x1p-41f, {16, 6}},
+        {fixed_route::compact, 100.0f, {16, 6}},  {fixed_route::compact, infinity, {16, 6}},
         {fixed_route::bits_64, 0.5f, {30, 12}},   {fixed_route::bits_64, 0x1p64f, {30, 6}},
         {fixed_route::exact, infinity, {16, 6}},  {fixed_route::exact, -infinity, {16, 6}},
     };

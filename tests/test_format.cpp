@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: MIT
 // format and format_to: records into a growing text or through an iterator, LF between them, the
 // caller's line in failure reports.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <iterator>
 #include <list>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure_mode.hpp"
@@ -34,8 +35,9 @@ TEST(format, records_are_separated_by_lf_whatever_the_platform) {
         // A statement without items is one empty record.
         {format("(I3)"), ""},
         // Too wide for its field is no failure.
-        {format("(F7.6,I2)", -0.5f, 100), "*******"
-                                           "**"},
+        {format("(F7.6,I2)", -0.5f, 100),
+         "*******"
+         "**"},
         // A record far longer than any buffer the channel starts with.
         {format("(A)", std::string(100000, 'y')), std::string(100000, 'y')},
     };

@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: MIT
 // The cache probe reads record formats a word at a time: the slot from the xor of eight bytes at
 // once, the comparison from overlapping words at both ends. Texts that differ in any place must
 // still miss, and the slot must stay the xor of every byte whatever the length.
-#include <gtest/gtest.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 #include "fixedtext/detail/format_cache.hpp"
 #include "fixedtext/test_seam.hpp"

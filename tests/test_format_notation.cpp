@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 // Record-format notation: what parses to what, every parse failure with its caret, the failure text
 // with its excerpt, and the per-channel cache of parsed formats.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fixedtext/detail/format_cache.hpp"
 #include "fixedtext/edit_settings.hpp"
@@ -45,7 +46,7 @@ struct notation_case {
     std::vector<shape> expected;
 };
 
-TEST(RecordFormatNotation, ParsesToTheExpectedFlatTree) {
+TEST(record_format_notation, parses_to_the_expected_flat_tree) {
     const std::vector<shape> two_f16 = {{G, 1, -1, -1, 2}, {F, 2, 16, 6, 2}};
     const std::vector<shape> a_i8 = {{G, 1, -1, -1, 3}, {A, 1, -1, -1, 2}, {I, 1, 8, -1, 3}};
     const std::vector<notation_case> cases = {
@@ -65,10 +66,18 @@ TEST(RecordFormatNotation, ParsesToTheExpectedFlatTree) {
         {"(I2147483647)", {{G, 1, -1, -1, 2}, {I, 1, 2147483647, -1, 2}}},
         {"()", {{G, 1, -1, -1, 1}}},
         {"(I3,2(F5.2,A),I1)",
-         {{G, 1, -1, -1, 6}, {I, 1, 3, -1, 2}, {G, 2, -1, -1, 5}, {F, 1, 5, 2, 4}, {A, 1, -1, -1, 5},
+         {{G, 1, -1, -1, 6},
+          {I, 1, 3, -1, 2},
+          {G, 2, -1, -1, 5},
+          {F, 1, 5, 2, 4},
+          {A, 1, -1, -1, 5},
           {I, 1, 1, -1, 6}}},
         {"(F5.2(I2)3(()))",
-         {{G, 1, -1, -1, 6}, {F, 1, 5, 2, 2}, {G, 1, -1, -1, 4}, {I, 1, 2, -1, 4}, {G, 3, -1, -1, 6},
+         {{G, 1, -1, -1, 6},
+          {F, 1, 5, 2, 2},
+          {G, 1, -1, -1, 4},
+          {I, 1, 2, -1, 4},
+          {G, 3, -1, -1, 6},
           {G, 1, -1, -1, 6}}},
     };
     for (const notation_case& c : cases) {
@@ -80,7 +89,7 @@ TEST(RecordFormatNotation, ParsesToTheExpectedFlatTree) {
 }
 
 // Every descriptor of the notation with what it carries: kind, repeat, width, digits, exponent.
-TEST(RecordFormatNotation, EveryDescriptorCarriesItsNumbers) {
+TEST(record_format_notation, every_descriptor_carries_its_numbers) {
     struct numbers {
         descriptor_kind kind;
         std::int32_t repeat, width, digits, exponent;
@@ -138,15 +147,15 @@ TEST(RecordFormatNotation, EveryDescriptorCarriesItsNumbers) {
     for (const format_node& n : parsed.format.nodes) found.push_back({n.kind, n.repeat, n.width, n.digits, n.exponent});
     ASSERT_EQ(found.size(), expected.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
-        EXPECT_TRUE(found[i] == expected[i]) << "node " << i << ": kind " << static_cast<int>(found[i].kind)
-                                             << ", repeat " << found[i].repeat << ", width " << found[i].width
-                                             << ", digits " << found[i].digits << ", exponent " << found[i].exponent;
+        EXPECT_TRUE(found[i] == expected[i])
+            << "node " << i << ": kind " << static_cast<int>(found[i].kind) << ", repeat " << found[i].repeat
+            << ", width " << found[i].width << ", digits " << found[i].digits << ", exponent " << found[i].exponent;
     }
     EXPECT_EQ(text.substr(71, 5), "it''s");
     EXPECT_EQ(text.substr(80, 3), "ab)");
 }
 
-TEST(RecordFormatNotation, SourcePositionIsJustAfterTheLetterOrParenthesis) {
+TEST(record_format_notation, source_position_is_just_after_the_letter_or_parenthesis) {
     const parse_outcome parsed = parse_record_format(" ( i3 , 2 ( f5.2 ) )");
     ASSERT_TRUE(parsed.ok);
     ASSERT_EQ(parsed.format.nodes.size(), 4u);
@@ -162,7 +171,7 @@ struct failure_case {
     std::size_t caret;
 };
 
-TEST(RecordFormatNotation, EachFailureHasItsMessageAndCaret) {
+TEST(record_format_notation, each_failure_has_its_message_and_caret) {
     const std::vector<failure_case> cases = {
         // The first significant character is not "(": the caret stands under it.
         {"", "Missing initial left parenthesis in format", 0},
@@ -253,7 +262,7 @@ TEST(RecordFormatNotation, EachFailureHasItsMessageAndCaret) {
     }
 }
 
-TEST(FormatFailureText, ShortFormatIsShownWholeWithTheCaretUnderItsCharacter) {
+TEST(format_failure_text, short_format_is_shown_whole_with_the_caret_under_its_character) {
     EXPECT_EQ(format_failure_text("(F8)", parse_record_format("(F8)").failure),
               "Period required in format\n"
               "(F8)\n"
@@ -278,7 +287,7 @@ std::string opened_with_blanks(std::size_t blanks, std::string_view tail) {
     return text;
 }
 
-TEST(FormatFailureText, CaretFromThe61stCharacterOnStandsInColumn40) {
+TEST(format_failure_text, caret_from_the61st_character_on_stands_in_column40) {
     const std::string blanks39(39, ' ');
     // "Q" as the 60th character: still shown from the start.
     {
@@ -325,7 +334,7 @@ TEST(FormatFailureText, CaretFromThe61stCharacterOnStandsInColumn40) {
 
 // Formats with the same xor of their bytes share a slot; blanks after the list change nothing in
 // the parse but pairs of them keep the slot.
-TEST(FormatCache, SlotIsTheXorOfTheBytes) {
+TEST(format_cache, slot_is_the_xor_of_the_bytes) {
     EXPECT_EQ(format_cache_slot(""), 0u);
     EXPECT_EQ(format_cache_slot("(I8)"), ('(' ^ 'I' ^ '8' ^ ')') & 15u);
     EXPECT_EQ(format_cache_slot("(I8)"), format_cache_slot("(I8)  "));
@@ -348,7 +357,7 @@ private:
     const parse_outcome* last_ = nullptr;
 };
 
-TEST(FormatCache, IdenticalTextReusesTheStoredTree) {
+TEST(format_cache, identical_text_reuses_the_stored_tree) {
     counted_cache cache;
     EXPECT_EQ(cache.parses_of("(2F16.6)"), 1u);
     // The same characters in other storage still find the stored tree.
@@ -357,7 +366,7 @@ TEST(FormatCache, IdenticalTextReusesTheStoredTree) {
     EXPECT_EQ(shapes_of(cache.last().format), shapes_of(parse_record_format("(2F16.6)").format));
 }
 
-TEST(FormatCache, SameSlotWithOtherTextIsParsedAgain) {
+TEST(format_cache, same_slot_with_other_text_is_parsed_again) {
     counted_cache cache;
     EXPECT_EQ(cache.parses_of("(I8)"), 1u);
     // Same slot, longer text: not reused although the list is the same.
@@ -368,7 +377,7 @@ TEST(FormatCache, SameSlotWithOtherTextIsParsedAgain) {
     EXPECT_EQ(cache.parses_of("(I8)"), 1u);
 }
 
-TEST(FormatCache, CollidingFormatReplacesTheSlot) {
+TEST(format_cache, colliding_format_replaces_the_slot) {
     // An F descriptor whose digits give the slot of "(I8)".
     std::string other;
     for (char w = '1'; w <= '9' && other.empty(); ++w) {
@@ -396,7 +405,7 @@ TEST(FormatCache, CollidingFormatReplacesTheSlot) {
     EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::text);
 }
 
-TEST(FormatCache, FailedParseIsKeptAndClearForgetsEverything) {
+TEST(format_cache, failed_parse_is_kept_and_clear_forgets_everything) {
     counted_cache cache;
     EXPECT_EQ(cache.parses_of("(F8)"), 1u);
     EXPECT_FALSE(cache.last().ok);

@@ -1,17 +1,18 @@
+// SPDX-License-Identifier: MIT
 // Both programs in hostile surroundings: their files blocked (a directory in the way, read-only,
 // inaccessible, in a folder they cannot write); standard output closed, full or a pipe nobody
 // reads; the working directory removed under them. Each run is checked for its exact report, exit
 // status, console and files.
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include "faults/fault_state.hpp"
 #include "faults/preloaded_run.hpp"
@@ -125,8 +126,16 @@ struct program_file {
 std::vector<program_file> program_files() {
     return {
         {"30_dat", wave_frames, "30", "30.dat", 29, 33, "30.plt", std::nullopt, expected::console_of_frames(1), {}},
-        {"30_plt", wave_frames, "30", "30.plt", 38, 39, "30.dat", expected::wave_data(1),
-         expected::console_of_frames(1), {"30.dat"}},
+        {"30_plt",
+         wave_frames,
+         "30",
+         "30.plt",
+         38,
+         39,
+         "30.dat",
+         expected::wave_data(1),
+         expected::console_of_frames(1),
+         {"30.dat"}},
         {"06_dat", curve_samples, "06", "06.dat", 8, 12, "06.exp", std::nullopt, "", {}},
         {"06_exp", curve_samples, "06", "06.exp", 16, 21, "06.dat", expected::reference_table(), "", {"06.dat"}},
     };
@@ -136,7 +145,7 @@ std::vector<program_file> program_files() {
 struct obstacle {
     const char* id;
     bool unprivileged;
-    bool at_open;      // reported at the open (no file connected) or at the first record
+    bool at_open;         // reported at the open (no file connected) or at the first record
     const char* message;  // %s: the file's name
     enum class left { directory, stale_content, absent } file_after;
     mode_t stale_mode;  // of the stale file put in the way

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 // Integer editing of 64-bit values under the sign mode, the B, O and Z bases at the item's own
 // width, and logicals: each field between bars, written exactly and counted.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <limits>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "fixedtext/integer_bases.hpp"
 
@@ -32,22 +33,20 @@ std::string field(std::size_t room, std::int32_t w, Edit edit) {
 }
 
 std::string integer_field(std::int64_t value, std::int32_t w, std::int32_t m, sign_mode sign = sign_mode::suppress) {
-    return field(fixedtext::integer_field_room(w, m), w, [&](char* out) {
-        return fixedtext::edit_integer_field(out, value, w, m, sign);
-    });
+    return field(fixedtext::integer_field_room(w, m), w,
+                 [&](char* out) { return fixedtext::edit_integer_field(out, value, w, m, sign); });
 }
 
 template <typename Integer>
 std::string base_field(Integer value, integer_base base, std::int32_t w, std::int32_t m = -1) {
-    return field(fixedtext::base_field_room(w, m), w, [&](char* out) {
-        return fixedtext::edit_integer_base(out, value, base, w, m);
-    });
+    return field(fixedtext::base_field_room(w, m), w,
+                 [&](char* out) { return fixedtext::edit_integer_base(out, value, base, w, m); });
 }
 
 constexpr std::int64_t int64_min = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t int64_max = std::numeric_limits<std::int64_t>::max();
 
-TEST(IntegerEditing, WidthsMinimumsAndSigns) {
+TEST(integer_editing, widths_minimums_and_signs) {
     struct integer_case {
         std::int64_t value;
         std::int32_t w;
@@ -82,7 +81,7 @@ TEST(IntegerEditing, WidthsMinimumsAndSigns) {
     }
 }
 
-TEST(IntegerEditing, BasesTakeTheValueUnsignedAtItsOwnWidth) {
+TEST(integer_editing, bases_take_the_value_unsigned_at_its_own_width) {
     EXPECT_EQ(base_field(std::int32_t{-1}, integer_base::hexadecimal, 8), "|FFFFFFFF|");
     EXPECT_EQ(base_field(std::int64_t{-1}, integer_base::hexadecimal, 16), "|FFFFFFFFFFFFFFFF|");
     EXPECT_EQ(base_field(std::int32_t{-1}, integer_base::hexadecimal, 0), "|FFFFFFFF|");
@@ -94,7 +93,7 @@ TEST(IntegerEditing, BasesTakeTheValueUnsignedAtItsOwnWidth) {
     EXPECT_EQ(base_field(int64_min, integer_base::hexadecimal, 0), "|8000000000000000|");
 }
 
-TEST(IntegerEditing, BaseDigitsMinimumsAndZero) {
+TEST(integer_editing, base_digits_minimums_and_zero) {
     struct base_case {
         std::int32_t value;
         integer_base base;
@@ -103,16 +102,11 @@ TEST(IntegerEditing, BaseDigitsMinimumsAndZero) {
         const char* field;
     };
     const base_case cases[] = {
-        {5, integer_base::binary, 8, -1, "|     101|"},
-        {5, integer_base::binary, 8, 6, "|  000101|"},
-        {5, integer_base::binary, 2, -1, "|**|"},
-        {8, integer_base::octal, 0, -1, "|10|"},
-        {255, integer_base::hexadecimal, 0, -1, "|FF|"},
-        {0xABCDEF, integer_base::hexadecimal, 8, -1, "|  ABCDEF|"},
-        {0, integer_base::hexadecimal, 6, 0, "|      |"},
-        {0, integer_base::octal, 0, 0, "| |"},
-        {0, integer_base::binary, 0, -1, "|0|"},
-        {0, integer_base::binary, 4, 3, "| 000|"},
+        {5, integer_base::binary, 8, -1, "|     101|"},   {5, integer_base::binary, 8, 6, "|  000101|"},
+        {5, integer_base::binary, 2, -1, "|**|"},         {8, integer_base::octal, 0, -1, "|10|"},
+        {255, integer_base::hexadecimal, 0, -1, "|FF|"},  {0xABCDEF, integer_base::hexadecimal, 8, -1, "|  ABCDEF|"},
+        {0, integer_base::hexadecimal, 6, 0, "|      |"}, {0, integer_base::octal, 0, 0, "| |"},
+        {0, integer_base::binary, 0, -1, "|0|"},          {0, integer_base::binary, 4, 3, "| 000|"},
         {1, integer_base::binary, 0, 4, "|0001|"},
     };
     for (const base_case& c : cases) {
@@ -121,7 +115,7 @@ TEST(IntegerEditing, BaseDigitsMinimumsAndZero) {
     }
 }
 
-TEST(LogicalEditing, BlanksThenTOrF) {
+TEST(logical_editing, blanks_then_t_or_f) {
     auto logical = [](bool value, std::int32_t w) {
         return field(static_cast<std::size_t>(w), w, [&](char* out) { return fixedtext::edit_logical(out, value, w); });
     };

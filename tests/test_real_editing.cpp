@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: MIT
 // Real editing under every real descriptor and setting: each field is checked whole, between
 // bars, and the editor must write exactly the field's characters and report their count.
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fixedtext/field_editing.hpp"
 #include "fixedtext/real_editing.hpp"
@@ -65,7 +66,9 @@ struct real_case {
 };
 
 constexpr real_descriptor F(std::int32_t w, std::int32_t d) { return {real_form::fixed, w, d, -1}; }
-constexpr real_descriptor E(std::int32_t w, std::int32_t d, std::int32_t e = -1) { return {real_form::exponent, w, d, e}; }
+constexpr real_descriptor E(std::int32_t w, std::int32_t d, std::int32_t e = -1) {
+    return {real_form::exponent, w, d, e};
+}
 constexpr real_descriptor D(std::int32_t w, std::int32_t d) { return {real_form::exponent_d, w, d, -1}; }
 constexpr real_descriptor ES(std::int32_t w, std::int32_t d, std::int32_t e = -1) {
     return {real_form::scientific, w, d, e};
@@ -73,7 +76,9 @@ constexpr real_descriptor ES(std::int32_t w, std::int32_t d, std::int32_t e = -1
 constexpr real_descriptor EN(std::int32_t w, std::int32_t d, std::int32_t e = -1) {
     return {real_form::engineering, w, d, e};
 }
-constexpr real_descriptor G(std::int32_t w, std::int32_t d, std::int32_t e = -1) { return {real_form::general, w, d, e}; }
+constexpr real_descriptor G(std::int32_t w, std::int32_t d, std::int32_t e = -1) {
+    return {real_form::general, w, d, e};
+}
 
 constexpr rounding_mode RN = rounding_mode::nearest;
 constexpr rounding_mode RU = rounding_mode::up;
@@ -88,7 +93,7 @@ void check_table(const std::vector<real_case>& cases) {
     }
 }
 
-TEST(RealEditing, ExponentFormsWithTheZeroBeforeThePointOnlyWhereABlankMakesWay) {
+TEST(real_editing, exponent_forms_with_the_zero_before_the_point_only_where_a_blank_makes_way) {
     check_table({
         {1.0, E(12, 5), {}, "| 0.10000E+01|"},
         {1.0, E(10, 5), {}, "|.10000E+01|"},
@@ -111,7 +116,7 @@ TEST(RealEditing, ExponentFormsWithTheZeroBeforeThePointOnlyWhereABlankMakesWay)
     });
 }
 
-TEST(RealEditing, ScaleFactorUnderExponentForms) {
+TEST(real_editing, scale_factor_under_exponent_forms) {
     check_table({
         {0.0, E(10, 3), {.k = 2}, "|  0.00E+00|"},
         {12345.678, E(12, 4), {.k = 1}, "|  1.2346E+04|"},
@@ -128,13 +133,14 @@ TEST(RealEditing, ScaleFactorUnderExponentForms) {
     });
 }
 
-TEST(RealEditing, ExponentBeyondThreeDigitsGivesAsterisks) {
+TEST(real_editing, exponent_beyond_three_digits_gives_asterisks) {
     EXPECT_EQ(real_field(1e200, E(920, 905), settings_text{.k = -900}.get()), bars(std::string(920, '*')));
     const std::string four_digits = real_field(1e200, E(920, 905, 4), settings_text{.k = -900}.get());
-    EXPECT_EQ(four_digits.substr(four_digits.size() - 8), "0E+1101|");  // 1e200 is a little below, rounded up to 0.10000E+201
+    EXPECT_EQ(four_digits.substr(four_digits.size() - 8),
+              "0E+1101|");  // 1e200 is a little below, rounded up to 0.10000E+201
 }
 
-TEST(RealEditing, ScientificAndEngineeringForms) {
+TEST(real_editing, scientific_and_engineering_forms) {
     check_table({
         {12345.678, ES(12, 4), {}, "|  1.2346E+04|"},
         {9.9996, ES(10, 3), {}, "| 1.000E+01|"},
@@ -154,7 +160,7 @@ TEST(RealEditing, ScientificAndEngineeringForms) {
     });
 }
 
-TEST(RealEditing, GeneralPicksItsFormFromTheRoundedMagnitude) {
+TEST(real_editing, general_picks_its_form_from_the_rounded_magnitude) {
     check_table({
         {1.0, G(14, 6), {}, "|   1.00000    |"},
         {0.1, G(14, 6), {}, "|  0.100000    |"},
@@ -178,7 +184,7 @@ TEST(RealEditing, GeneralPicksItsFormFromTheRoundedMagnitude) {
     });
 }
 
-TEST(RealEditing, GeneralWidthZeroAndDefaultDigits) {
+TEST(real_editing, general_width_zero_and_default_digits) {
     check_table({
         {1.0, G(0, 4), {}, "|1.000|"},
         {1234.5, G(0, 3), {}, "|0.123E+04|"},
@@ -190,7 +196,7 @@ TEST(RealEditing, GeneralWidthZeroAndDefaultDigits) {
     EXPECT_EQ(real_field(0.1f, G(0, -1)), "|0.100000001|");
 }
 
-TEST(RealEditing, FixedFormUnderSettings) {
+TEST(real_editing, fixed_form_under_settings) {
     check_table({
         {0.5, F(3, 0), {}, "| 1.|"},
         {0.5, F(3, 0), {.mode = RN}, "| 0.|"},
@@ -216,7 +222,7 @@ TEST(RealEditing, FixedFormUnderSettings) {
     EXPECT_EQ(real_field(0.1f, F(30, 25)), "|   0.1000000014901161193847700|");
 }
 
-TEST(RealEditing, RoundingModesActOnTheSignedValue) {
+TEST(real_editing, rounding_modes_act_on_the_signed_value) {
     struct mode_case {
         rounding_mode mode;
         const char* positive;
@@ -245,7 +251,7 @@ TEST(RealEditing, RoundingModesActOnTheSignedValue) {
     });
 }
 
-TEST(RealEditing, SinglesRoundFromTheir23DigitForm) {
+TEST(real_editing, singles_round_from_their23_digit_form) {
     // 2^-60 shows zeros beyond its 23rd digit as a single, its exact digits as a double.
     EXPECT_EQ(real_field(std::ldexp(1.0, -60), ES(30, 24)), "|8.673617379884035472059622E-19|");
     EXPECT_EQ(real_field(std::ldexp(1.0f, -60), ES(30, 24)), "|8.673617379884035472059600E-19|");
@@ -257,7 +263,7 @@ TEST(RealEditing, SinglesRoundFromTheir23DigitForm) {
     EXPECT_EQ(real_field(static_cast<double>(single), ES(26, 19), up), "| 2.5246010546282547710E-29|");
 }
 
-TEST(RealEditing, SpecialFieldsUnderEveryDescriptor) {
+TEST(real_editing, special_fields_under_every_descriptor) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const real_descriptor descriptors[] = {F(12, 6), E(12, 5), D(12, 5), ES(12, 5), EN(12, 5), G(12, 5), E(12, 5, 3)};
@@ -281,13 +287,14 @@ TEST(RealEditing, SpecialFieldsUnderEveryDescriptor) {
 }
 
 // Under the default settings F editing of a single is exactly what edit_fixed writes.
-TEST(RealEditing, FixedOfASingleEqualsEditFixed) {
+TEST(real_editing, fixed_of_a_single_equals_edit_fixed) {
     std::vector<float> values;
     for (int k = -2000; k <= 2000; ++k) values.push_back(static_cast<float>(k) / 128.0f);  // halfway at 6 decimals
     for (int k = 1; k < 400; k += 2) values.push_back(std::ldexp(static_cast<float>(k), -9));
     for (int p = -45; p <= 38; ++p) {
         const float v = std::pow(10.0f, static_cast<float>(p));
-        values.insert(values.end(), {v, std::nextafter(v, 0.0f), std::nextafter(v, std::numeric_limits<float>::infinity())});
+        values.insert(values.end(),
+                      {v, std::nextafter(v, 0.0f), std::nextafter(v, std::numeric_limits<float>::infinity())});
     }
     std::uint32_t bits = 12345;
     for (int i = 0; i < 100000; ++i) {
@@ -296,7 +303,7 @@ TEST(RealEditing, FixedOfASingleEqualsEditFixed) {
     }
     const std::size_t count = values.size();
     for (std::size_t i = 0; i < count; ++i) values.push_back(-values[i]);
-    const std::pair<std::int32_t, std::int32_t> descriptors[] = {{12, 6}, {16, 6}, {7, 6},  {8, 6},  {3, 0},
+    const std::pair<std::int32_t, std::int32_t> descriptors[] = {{12, 6}, {16, 6}, {7, 6},   {8, 6},  {3, 0},
                                                                  {9, 1},  {25, 7}, {30, 12}, {50, 6}, {60, 45}};
     int mismatches = 0;
     for (const auto& [w, d] : descriptors) {

@@ -1,19 +1,11 @@
+// SPDX-License-Identifier: MIT
 // Real faults, made real where the suite runs: a file size limit that refuses a write part-way,
 // data that must reach the device at the close, storage limits from the very start, the umask,
 // FIFOs with and without a reader, and a renderer that Ctrl-C ends.
-#include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -21,6 +13,15 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "faults/preloaded_run.hpp"
 #include "fixedtext/channel.hpp"
@@ -110,9 +111,19 @@ TEST_F(real_faults, write_refused_part_way_leaves_only_whole_records) {
         string content;
         string report;
     } rows[] = {
-        {"curve_samples", curve_samples, {}, 1024, "06.dat", whole_records_within(expected::reference_table(), 1024),
+        {"curve_samples",
+         curve_samples,
+         {},
+         1024,
+         "06.dat",
+         whole_records_within(expected::reference_table(), 1024),
          "At line 14 of file 06 (unit = 1, file = '06.dat')\nTabrix runtime error: File too large\n"},
-        {"wave_frames", wave_frames, {}, 1024, "30.dat", whole_records_within(expected::wave_data(1), 1024),
+        {"wave_frames",
+         wave_frames,
+         {},
+         1024,
+         "30.dat",
+         whole_records_within(expected::wave_data(1), 1024),
          "At line 35 of file 30 (unit = 1, file = '30.dat')\nTabrix runtime error: File too large\n"},
         {"library file", channel_probe, probe_file, 1000, "f.txt", whole_records_within(all_of_file, 1000),
          "At line 3 of file probe (unit = 1, file = 'f.txt')\nTabrix runtime error: File too large\n"},
@@ -236,8 +247,9 @@ TEST_F(real_faults, fifo_without_a_reader_is_refused_at_the_open) {
     l.time_limit = std::chrono::seconds(20);
     test_support::ending end = run(l);
     EXPECT_ENDED_WITH(end, 2);
-    EXPECT_EQ(report_, "At line 1 of file probe (unit = 1, file = '')\n"
-                       "Tabrix runtime error: No process is reading FIFO 'pipe'\n");
+    EXPECT_EQ(report_,
+              "At line 1 of file probe (unit = 1, file = '')\n"
+              "Tabrix runtime error: No process is reading FIFO 'pipe'\n");
 
     // The renderer case: "30.dat" a FIFO stops the run at its first open, before any renderer.
     ASSERT_EQ(mkfifo(path("30.dat").c_str(), 0666), 0);
@@ -245,8 +257,9 @@ TEST_F(real_faults, fifo_without_a_reader_is_refused_at_the_open) {
     l.time_limit = std::chrono::seconds(20);
     end = run(l);
     EXPECT_ENDED_WITH(end, 2);
-    EXPECT_EQ(report_, "At line 29 of file 30 (unit = 1, file = '')\n"
-                       "Tabrix runtime error: No process is reading FIFO '30.dat'\n");
+    EXPECT_EQ(report_,
+              "At line 29 of file 30 (unit = 1, file = '')\n"
+              "Tabrix runtime error: No process is reading FIFO '30.dat'\n");
     EXPECT_EQ(console_, expected::progress_record(1));
 }
 
@@ -306,8 +319,9 @@ TEST_F(real_faults, fifo_with_a_reader_gets_every_record_and_a_stalled_one_is_re
     const auto waited = std::chrono::steady_clock::now() - start;
     report_ = end.err;
     EXPECT_ENDED_WITH(end, 2);
-    EXPECT_EQ(report_, "At line 2 of file probe (unit = 1, file = 'f')\n"
-                       "Tabrix runtime error: The FIFO's reader took nothing for 10 seconds\n");
+    EXPECT_EQ(report_,
+              "At line 2 of file probe (unit = 1, file = 'f')\n"
+              "Tabrix runtime error: The FIFO's reader took nothing for 10 seconds\n");
     EXPECT_GE(waited, std::chrono::seconds(fixedtext::platform::write_wait_seconds));
 }
 
@@ -391,7 +405,7 @@ TEST_F(real_faults, renderer_ended_by_sigint_or_sigquit_stops_the_run_by_that_si
 
 struct table_faults {
     int sync_calls = 0;
-    int sync_error = 0;          // 0: the sync succeeds
+    int sync_error = 0;  // 0: the sync succeeds
     bool write_half_then_fail = false;
     bool truncate_fails = false;
     int writes = 0;
@@ -454,7 +468,10 @@ protected:
     int write_file(int records, bool sync_at_close) {
         return status_of([&] {
             const fixedtext::platform::replaced_system_calls replaced{calls_};
-            fixedtext::st_open({.unit = 3, .source_label = "table", .line = 1, .file_name = file_path(),
+            fixedtext::st_open({.unit = 3,
+                                .source_label = "table",
+                                .line = 1,
+                                .file_name = file_path(),
                                 .sync_at_close = sync_at_close});
             for (int i = 0; i < records; ++i) fixedtext::format_record(at(2), "(3I8)", {i, i, i});
             fixedtext::st_close(at(3));
@@ -485,11 +502,12 @@ TEST_F(system_call_table_faults, written_regular_file_is_synced_at_close_unless_
 TEST_F(system_call_table_faults, refused_sync_is_reported_like_a_refused_write) {
     faults_.sync_error = EIO;
     EXPECT_EQ(write_file(3, true), 2);
-    EXPECT_EQ(captured_failures::report(),
-              "At line 3 of file table (unit = 3, file = '" + file_path() + "')\nTabrix runtime error: Input/output error\n");
+    EXPECT_EQ(captured_failures::report(), "At line 3 of file table (unit = 3, file = '" + file_path() +
+                                               "')\nTabrix runtime error: Input/output error\n");
     // The records are in the file all the same; only their way to the device is in doubt.
-    EXPECT_EQ(test_support::read_file(file_path()).value_or(""), "       0       0       0\n       1       1       1\n"
-                                                          "       2       2       2\n");
+    EXPECT_EQ(test_support::read_file(file_path()).value_or(""),
+              "       0       0       0\n       1       1       1\n"
+              "       2       2       2\n");
 }
 
 TEST_F(system_call_table_faults, write_refused_part_way_is_cut_or_said_to_be_left) {

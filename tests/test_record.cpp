@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: MIT
 // format_record: format control over the tree, text-buffer statements, channel statements into a
 // file, and the reports of statements that fail.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
@@ -61,7 +62,7 @@ std::string walk(std::string_view text, int items) {
     return path;
 }
 
-TEST(FormatControl, RepeatCountsGroupPassesAndReversion) {
+TEST(format_control, repeat_counts_group_passes_and_reversion) {
     struct walk_case {
         std::string_view text;
         int items;
@@ -104,7 +105,7 @@ TEST(FormatControl, RepeatCountsGroupPassesAndReversion) {
     }
 }
 
-TEST(FormatControl, DeepNestingCountsEveryPass) {
+TEST(format_control, deep_nesting_counts_every_pass) {
     // Ten nested groups of two passes around one descriptor serve it 2^10 times per record.
     std::string text = "(";
     for (int i = 0; i < 10; ++i) text += "2(";
@@ -121,7 +122,7 @@ TEST(FormatControl, DeepNestingCountsEveryPass) {
     EXPECT_EQ(walk(deep, 3), "21 /21 /21");
 }
 
-TEST(FormatControl, CountsItemsFromOne) {
+TEST(format_control, counts_items_from_one) {
     const parse_outcome parsed = parse_record_format("(I1)");
     ASSERT_TRUE(parsed.ok);
     format_control control(parsed.format);
@@ -145,7 +146,7 @@ using Statements = captured_failures::fixture;
 // ---------------------------------------------------------------------------------------------
 // Text buffers.
 
-using TextBuffer = Statements;
+using text_buffer = Statements;
 
 const statement buffer_statement{internal_unit, "30", 40};
 
@@ -155,7 +156,7 @@ std::string into_buffer(std::size_t length, std::string_view format, std::initia
     return buffer;
 }
 
-TEST_F(TextBuffer, FieldsFromTheLeftThenBlanksToTheEnd) {
+TEST_F(text_buffer, fields_from_the_left_then_blanks_to_the_end) {
     EXPECT_EQ(into_buffer(12, "(I8.8)", {1}), "00000001    ");
     EXPECT_EQ(into_buffer(12, "(I8.8)", {50}), "00000050    ");
     EXPECT_EQ(into_buffer(12, "(F12.6)", {0.0f}), "    0.000000");
@@ -169,7 +170,7 @@ TEST_F(TextBuffer, FieldsFromTheLeftThenBlanksToTheEnd) {
     EXPECT_EQ(room, "<>");
 }
 
-TEST_F(TextBuffer, EachStatementRewritesTheWholeBuffer) {
+TEST_F(text_buffer, each_statement_rewrites_the_whole_buffer) {
     std::string buffer(12, 'x');
     format_record(std::span<char>(buffer), buffer_statement, "(F12.6)", {4.9000006f});
     EXPECT_EQ(buffer, "    4.900001");
@@ -177,24 +178,25 @@ TEST_F(TextBuffer, EachStatementRewritesTheWholeBuffer) {
     EXPECT_EQ(buffer, "00000001    ");
 }
 
-TEST_F(TextBuffer, FieldPastTheEndFailsAndKeepsTheFieldsBefore) {
+TEST_F(text_buffer, field_past_the_end_fails_and_keeps_the_fields_before) {
     std::string buffer(12, 'x');
-    EXPECT_EQ(exit_status_of([&] { format_record(std::span<char>(buffer), buffer_statement, "(I8,I8)", {1, 2}); }),
+    EXPECT_EQ(exit_status_of([&] {
+                  format_record(std::span<char>(buffer), buffer_statement, "(I8,I8)", {1, 2});
+              }),
               exit_runtime_failure);
     EXPECT_EQ(buffer, "       1xxxx");
     EXPECT_EQ(report(), "At line 40 of file 30\nTabrix runtime error: End of record\n");
 
     captured_failures::start_over();
     std::string small(12, 'x');
-    EXPECT_EQ(exit_status_of([&] {
-                  format_record(std::span<char>(small), buffer_statement, "(A)", {"thirteen char"});
-              }),
-              exit_runtime_failure);
+    EXPECT_EQ(
+        exit_status_of([&] { format_record(std::span<char>(small), buffer_statement, "(A)", {"thirteen char"}); }),
+        exit_runtime_failure);
     EXPECT_EQ(small, std::string(12, 'x'));
     EXPECT_EQ(report(), "At line 40 of file 30\nTabrix runtime error: End of record\n");
 }
 
-TEST_F(TextBuffer, ReversionFailsWithoutWritingOutsideTheBuffer) {
+TEST_F(text_buffer, reversion_fails_without_writing_outside_the_buffer) {
     std::string room = cat({"<<<<", std::string(12, 'x'), ">>>>"});
     const std::span<char> buffer(room.data() + 4, 12);
     EXPECT_EQ(exit_status_of([&] { format_record(buffer, buffer_statement, "(I2)", {1, 2}); }), exit_runtime_failure);
@@ -202,7 +204,7 @@ TEST_F(TextBuffer, ReversionFailsWithoutWritingOutsideTheBuffer) {
     EXPECT_EQ(report(), "At line 40 of file 30\nTabrix runtime error: End of record\n");
 }
 
-TEST_F(TextBuffer, FieldThatFitsExactlyIsPlaced) {
+TEST_F(text_buffer, field_that_fits_exactly_is_placed) {
     std::string room = cat({"<", std::string(12, 'x'), ">"});
     format_record(std::span<char>(room.data() + 1, 12), buffer_statement, "(F12.6,A)", {-1234.5f, ""});
     EXPECT_EQ(room, "<-1234.500000>");
@@ -211,16 +213,18 @@ TEST_F(TextBuffer, FieldThatFitsExactlyIsPlaced) {
 struct format_failure_case {
     std::string_view format;
     std::vector<item> items;
-    std::string_view text;                  // the three lines of the failure
+    std::string_view text;                   // the three lines of the failure
     std::string_view kept = "xxxxxxxxxxxx";  // the buffer afterwards
 };
 
-TEST_F(TextBuffer, FormatFailuresReportThreeLinesAndLeaveTheBufferAlone) {
+TEST_F(text_buffer, format_failures_report_three_lines_and_leave_the_buffer_alone) {
     const std::vector<format_failure_case> cases = {
         {"(I8)", {2.5f}, "Expected INTEGER for item 1 in formatted transfer, got REAL\n(I8)\n ^"},
         {"(A,I8)", {"x", "y"}, "Expected INTEGER for item 2 in formatted transfer, got CHARACTER\n(A,I8)\n   ^"},
         {"(F12.6)", {1}, "Expected REAL for item 1 in formatted transfer, got INTEGER\n(F12.6)\n ^"},
-        {"( 2 f12.6 )", {1.0f, "t"}, "Expected REAL for item 2 in formatted transfer, got CHARACTER\n( 2 f12.6 )\n    ^",
+        {"( 2 f12.6 )",
+         {1.0f, "t"},
+         "Expected REAL for item 2 in formatted transfer, got CHARACTER\n( 2 f12.6 )\n    ^",
          "    1.000000"},
         {"(A)", {7}, "Expected CHARACTER for item 1 in formatted transfer, got INTEGER\n(A)\n ^"},
         {"()", {1}, "Insufficient data descriptors in format after reversion\n()\n^"},
@@ -248,7 +252,7 @@ TEST_F(TextBuffer, FormatFailuresReportThreeLinesAndLeaveTheBufferAlone) {
     }
 }
 
-TEST_F(TextBuffer, NoLocusLineWithoutSourceLabel) {
+TEST_F(text_buffer, no_locus_line_without_source_label) {
     std::string buffer(4, 'x');
     EXPECT_EQ(exit_status_of([&] { format_record(std::span<char>(buffer), statement{}, "(I5)", {1}); }),
               exit_runtime_failure);
@@ -258,7 +262,7 @@ TEST_F(TextBuffer, NoLocusLineWithoutSourceLabel) {
 // ---------------------------------------------------------------------------------------------
 // Channel statements, written to a file on channel 1.
 
-class ChannelRecords : public Statements {
+class channel_records : public Statements {
 protected:
     void SetUp() override {
         Statements::SetUp();
@@ -290,7 +294,7 @@ protected:
     statement file_statement_;
 };
 
-TEST_F(ChannelRecords, OneRecordPerStatement) {
+TEST_F(channel_records, one_record_per_statement) {
     format_record(file_statement_, "(2F16.6)", {0.2f, -0.958924f});
     format_record(file_statement_, "(2F16.6)", {10.0f});
     format_record(file_statement_, "(A,I8)", {"Iteracja numer ", 1});
@@ -307,7 +311,7 @@ TEST_F(ChannelRecords, OneRecordPerStatement) {
                           }));
 }
 
-TEST_F(ChannelRecords, BlanksAndLowerCaseEditLikeTheCompactFormat) {
+TEST_F(channel_records, blanks_and_lower_case_edit_like_the_compact_format) {
     format_record(file_statement_, "( 2f16.6 )", {0.2f, -0.958924f});
     format_record(file_statement_, "(\t2 F 16 . 6)", {0.2f, -0.958924f});
     format_record(file_statement_, "(2F16.6)", {0.2f, -0.958924f});
@@ -315,7 +319,7 @@ TEST_F(ChannelRecords, BlanksAndLowerCaseEditLikeTheCompactFormat) {
     EXPECT_EQ(contents(), lines({record, record, record}));
 }
 
-TEST_F(ChannelRecords, ReversionStartsFurtherRecords) {
+TEST_F(channel_records, reversion_starts_further_records) {
     format_record(file_statement_, "(2F16.6)", {0.2f, -0.958924f, 10.0f});
     format_record(file_statement_, "(A,I2)", {"x", 1, "y", 2});
     format_record(file_statement_, "(I1,2(I2))", {1, 2, 3, 4, 5, 6});
@@ -330,31 +334,31 @@ TEST_F(ChannelRecords, ReversionStartsFurtherRecords) {
                           }));
 }
 
-TEST_F(ChannelRecords, FormatFailureReportsTheChannelAndKeepsCompletedRecords) {
+TEST_F(channel_records, format_failure_reports_the_channel_and_keeps_completed_records) {
     format_record(file_statement_, "(I2)", {1});
     const int status = exit_status_of([&] { format_record(file_statement_, "(I2)", {2, 3, 4.0f}); });
     EXPECT_EQ(status, exit_runtime_failure);
     EXPECT_EQ(report(), cat({"At line 12 of file formats (unit = 1, file = '", path_,
-                           "')\n"
-                           "Tabrix runtime error: Expected INTEGER for item 3 in formatted transfer, got REAL\n"
-                           "(I2)\n"
-                           " ^\n"}));
+                             "')\n"
+                             "Tabrix runtime error: Expected INTEGER for item 3 in formatted transfer, got REAL\n"
+                             "(I2)\n"
+                             " ^\n"}));
     // The records the reversions completed stay; the one being built is dropped.
     EXPECT_EQ(contents(), lines({" 1", " 2", " 3"}));
 }
 
-TEST_F(ChannelRecords, ParseFailureStopsBeforeAnyField) {
+TEST_F(channel_records, parse_failure_stops_before_any_field) {
     format_record(file_statement_, "(I2)", {1});
     EXPECT_EQ(exit_status_of([&] { format_record(file_statement_, "(I2,F8)", {2, 3.0f}); }), exit_runtime_failure);
     EXPECT_EQ(report(), cat({"At line 12 of file formats (unit = 1, file = '", path_,
-                           "')\n"
-                           "Tabrix runtime error: Period required in format\n"
-                           "(I2,F8)\n"
-                           "      ^\n"}));
+                             "')\n"
+                             "Tabrix runtime error: Period required in format\n"
+                             "(I2,F8)\n"
+                             "      ^\n"}));
     EXPECT_EQ(contents(), lines({" 1"}));
 }
 
-TEST_F(ChannelRecords, CachedFormatsStartEveryStatementAfresh) {
+TEST_F(channel_records, cached_formats_start_every_statement_afresh) {
     // A cached tree must not carry the counts of the statement before.
     format_record(file_statement_, "(3I2)", {1});
     format_record(file_statement_, "(3I2)", {2, 3});

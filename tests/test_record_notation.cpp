@@ -1,8 +1,7 @@
+// SPDX-License-Identifier: MIT
 // The whole notation through format_record, on a file channel and in a text buffer: every data
 // descriptor with every item kind it takes, every control descriptor, the settings and their
 // lifetime, statements of several records, and the value rule of items. Fields between bars.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -11,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "fixedtext/channel.hpp"
-#include "fixedtext/format_parser.hpp"
 #include "fixedtext/failure.hpp"
+#include "fixedtext/format_parser.hpp"
 #include "fixedtext/record.hpp"
 #include "support/captured_failures.hpp"
 #include "support/temporary_folder.hpp"
@@ -54,7 +55,7 @@ struct field_case {
     std::string_view record;
 };
 
-class Notation : public captured_failures::fixture {
+class notation : public captured_failures::fixture {
 protected:
     // The records of one statement on a file, each between bars, LF between them.
     std::string on_file(std::string_view format, std::span<const item> items) {
@@ -97,7 +98,7 @@ protected:
     statement file_{1, "notation", 7, path_};
 };
 
-TEST_F(Notation, IntegersUnderIAndG) {
+TEST_F(notation, integers_under_i_and_g) {
     expect_records({
         {"(I5)", {42}, "   42"},
         {"(I5.3)", {-7}, " -007"},
@@ -117,7 +118,7 @@ TEST_F(Notation, IntegersUnderIAndG) {
     });
 }
 
-TEST_F(Notation, EveryIntegerTypeIsItsOwnValue) {
+TEST_F(notation, every_integer_type_is_its_own_value) {
     expect_records({
         {"(I4)", {static_cast<signed char>(-12)}, " -12"},
         {"(I3)", {static_cast<unsigned char>(200)}, "200"},
@@ -135,7 +136,7 @@ TEST_F(Notation, EveryIntegerTypeIsItsOwnValue) {
     });
 }
 
-TEST_F(Notation, BasesTakeTheValueAtTheItemsOwnWidth) {
+TEST_F(notation, bases_take_the_value_at_the_items_own_width) {
     expect_records({
         {"(Z8)", {-1}, "FFFFFFFF"},
         {"(Z16)", {std::int64_t{-1}}, "FFFFFFFFFFFFFFFF"},
@@ -155,7 +156,7 @@ TEST_F(Notation, BasesTakeTheValueAtTheItemsOwnWidth) {
     });
 }
 
-TEST_F(Notation, LogicalsUnderLAndG) {
+TEST_F(notation, logicals_under_l_and_g) {
     expect_records({
         {"(L1)", {true}, "T"},
         {"(L3)", {false}, "  F"},
@@ -166,7 +167,7 @@ TEST_F(Notation, LogicalsUnderLAndG) {
     });
 }
 
-TEST_F(Notation, TextsUnderAAndG) {
+TEST_F(notation, texts_under_a_and_g) {
     const std::string owned = "abc";
     char writable[] = "wr";
     expect_records({
@@ -180,7 +181,7 @@ TEST_F(Notation, TextsUnderAAndG) {
     });
 }
 
-TEST_F(Notation, FixedOfDoublesAndUnderSettings) {
+TEST_F(notation, fixed_of_doubles_and_under_settings) {
     expect_records({
         {"(F8.3)", {1.5}, "   1.500"},
         {"(F8.3)", {0.1}, "   0.100"},
@@ -207,7 +208,7 @@ TEST_F(Notation, FixedOfDoublesAndUnderSettings) {
     });
 }
 
-TEST_F(Notation, RoundingModesActOnTheSignedValue) {
+TEST_F(notation, rounding_modes_act_on_the_signed_value) {
     expect_records({
         {"(F3.0)", {0.5}, " 1."},
         {"(RN,F3.0)", {0.5}, " 0."},
@@ -227,7 +228,7 @@ TEST_F(Notation, RoundingModesActOnTheSignedValue) {
     });
 }
 
-TEST_F(Notation, ExponentForms) {
+TEST_F(notation, exponent_forms) {
     expect_records({
         {"(E12.4)", {1234.5678}, "  0.1235E+04"},
         {"(E10.4)", {-1234.5678}, "-.1235E+04"},
@@ -258,7 +259,7 @@ TEST_F(Notation, ExponentForms) {
     });
 }
 
-TEST_F(Notation, ScientificAndEngineeringIgnoreTheScaleFactor) {
+TEST_F(notation, scientific_and_engineering_ignore_the_scale_factor) {
     expect_records({
         {"(ES12.4)", {1234.5678}, "  1.2346E+03"},
         {"(2P,ES12.4)", {1234.5678}, "  1.2346E+03"},
@@ -276,7 +277,7 @@ TEST_F(Notation, ScientificAndEngineeringIgnoreTheScaleFactor) {
     });
 }
 
-TEST_F(Notation, GeneralPicksFixedOrExponentFormForReals) {
+TEST_F(notation, general_picks_fixed_or_exponent_form_for_reals) {
     expect_records({
         {"(G12.4)", {1234.5}, "   1235.    "},
         {"(G12.4)", {0.5}, "  0.5000    "},
@@ -297,7 +298,7 @@ TEST_F(Notation, GeneralPicksFixedOrExponentFormForReals) {
     });
 }
 
-TEST_F(Notation, NaNAndInfinitiesUnderEveryRealDescriptor) {
+TEST_F(notation, na_n_and_infinities_under_every_real_descriptor) {
     expect_records({
         {"(F10.3)", {inf}, " +Infinity"},
         {"(E10.3)", {nan}, "       NaN"},
@@ -314,7 +315,7 @@ TEST_F(Notation, NaNAndInfinitiesUnderEveryRealDescriptor) {
     });
 }
 
-TEST_F(Notation, PositionsAndLiterals) {
+TEST_F(notation, positions_and_literals) {
     expect_records({
         {"(I2,3X,I2)", {1, 2}, " 1    2"},
         {"(I2,TR3,I2)", {1, 2}, " 1    2"},
@@ -342,7 +343,7 @@ TEST_F(Notation, PositionsAndLiterals) {
     });
 }
 
-TEST_F(Notation, StatementsOfSeveralRecordsOnAFile) {
+TEST_F(notation, statements_of_several_records_on_a_file) {
     struct records_case {
         std::string_view format;
         std::vector<item> items;
@@ -374,20 +375,31 @@ TEST_F(Notation, StatementsOfSeveralRecordsOnAFile) {
 
 // Every arithmetic type through every descriptor that takes it: the same value gives the same
 // field whatever type carries it.
-TEST_F(Notation, EveryArithmeticTypeThroughEveryDescriptorThatTakesIt) {
-    const std::vector<item> integers = {
-        static_cast<signed char>(11), static_cast<unsigned char>(11), static_cast<short>(11),
-        static_cast<unsigned short>(11), 11, 11u, 11L, 11UL, 11LL, 11ULL, std::size_t{11}, std::int64_t{11},
-        std::uint32_t{11}, std::int8_t{11}, std::uint64_t{11}};
+TEST_F(notation, every_arithmetic_type_through_every_descriptor_that_takes_it) {
+    const std::vector<item> integers = {static_cast<signed char>(11),
+                                        static_cast<unsigned char>(11),
+                                        static_cast<short>(11),
+                                        static_cast<unsigned short>(11),
+                                        11,
+                                        11u,
+                                        11L,
+                                        11UL,
+                                        11LL,
+                                        11ULL,
+                                        std::size_t{11},
+                                        std::int64_t{11},
+                                        std::uint32_t{11},
+                                        std::int8_t{11},
+                                        std::uint64_t{11}};
     const std::vector<field_case> integer_fields = {
-        {"(I4)", {}, "  11"}, {"(I0.3)", {}, "011"}, {"(B5)", {}, " 1011"}, {"(O3)", {}, " 13"},
+        {"(I4)", {}, "  11"}, {"(I0.3)", {}, "011"}, {"(B5)", {}, " 1011"},  {"(O3)", {}, " 13"},
         {"(Z2)", {}, " B"},   {"(G3)", {}, " 11"},   {"(SP,I0)", {}, "+11"},
     };
     const std::vector<item> reals = {1.5f, 1.5};
     const std::vector<field_case> real_fields = {
-        {"(F5.2)", {}, " 1.50"},          {"(E10.3)", {}, " 0.150E+01"}, {"(D10.3)", {}, " 0.150D+01"},
-        {"(ES9.2)", {}, " 1.50E+00"},     {"(EN9.2)", {}, " 1.50E+00"},  {"(G10.3)", {}, "  1.50    "},
-        {"(E10.3E1)", {}, "  0.150E+1"},  {"(SP,F0.1)", {}, "+1.5"},
+        {"(F5.2)", {}, " 1.50"},         {"(E10.3)", {}, " 0.150E+01"}, {"(D10.3)", {}, " 0.150D+01"},
+        {"(ES9.2)", {}, " 1.50E+00"},    {"(EN9.2)", {}, " 1.50E+00"},  {"(G10.3)", {}, "  1.50    "},
+        {"(E10.3E1)", {}, "  0.150E+1"}, {"(SP,F0.1)", {}, "+1.5"},
     };
     for (const item& value : integers) {
         for (const field_case& c : integer_fields) {
@@ -408,12 +420,10 @@ TEST_F(Notation, EveryArithmeticTypeThroughEveryDescriptorThatTakesIt) {
 // ---------------------------------------------------------------------------------------------
 // Text buffers: positions are the buffer's columns; past column L and "/" are the end of record.
 
-TEST_F(Notation, TextBufferColumns) {
+TEST_F(notation, text_buffer_columns) {
     const std::vector<field_case> cases = {
-        {"(T4,A)", {"ab"}, "   ab "},
-        {"(A,TL3,A)", {"abcde", "X"}, "abXde "},
-        {"(T9)", {}, "    "},
-        {"(A,T1,A1)", {"abc", "z"}, "zbc   "},
+        {"(T4,A)", {"ab"}, "   ab "}, {"(A,TL3,A)", {"abcde", "X"}, "abXde "},
+        {"(T9)", {}, "    "},         {"(A,T1,A1)", {"abc", "z"}, "zbc   "},
         {"(5X,'')", {}, "    "},
     };
     for (const field_case& c : cases) {
@@ -423,17 +433,15 @@ TEST_F(Notation, TextBufferColumns) {
     }
 }
 
-TEST_F(Notation, TextBufferEndOfRecord) {
+TEST_F(notation, text_buffer_end_of_record) {
     struct failing_case {
         std::string_view format;
         std::vector<item> items;
         std::string_view kept;
     };
     const std::vector<failing_case> cases = {
-        {"(T4,A2)", {"ab"}, "xxxx"},
-        {"(A,T3,A3)", {"a", "bcd"}, "axxx"},
-        {"(I2/I2)", {1, 2}, " 1xx"},
-        {"('a'/'b')", {}, "axxx"},
+        {"(T4,A2)", {"ab"}, "xxxx"}, {"(A,T3,A3)", {"a", "bcd"}, "axxx"},
+        {"(I2/I2)", {1, 2}, " 1xx"}, {"('a'/'b')", {}, "axxx"},
         {"(I1)", {1, 2}, "1xxx"},
     };
     for (const failing_case& c : cases) {
@@ -452,7 +460,7 @@ TEST_F(Notation, TextBufferEndOfRecord) {
 // ---------------------------------------------------------------------------------------------
 // Mismatches name INTEGER, REAL, LOGICAL and CHARACTER.
 
-TEST_F(Notation, MismatchesNameBothTypes) {
+TEST_F(notation, mismatches_name_both_types) {
     struct mismatch_case {
         std::string_view format;
         item value;
@@ -468,15 +476,17 @@ TEST_F(Notation, MismatchesNameBothTypes) {
         {"(O4)", "7", "Expected INTEGER for item 1 in formatted transfer, got CHARACTER\n(O4)\n ^"},
         {"(A)", true, "Expected CHARACTER for item 1 in formatted transfer, got LOGICAL\n(A)\n ^"},
         {"('t',ES9.2)", 3, "Expected REAL for item 1 in formatted transfer, got INTEGER\n('t',ES9.2)\n     ^"},
-        {"(1P,EN9.2)", std::uint64_t{3}, "Expected REAL for item 1 in formatted transfer, got INTEGER\n(1P,EN9.2)\n    ^"},
+        {"(1P,EN9.2)", std::uint64_t{3},
+         "Expected REAL for item 1 in formatted transfer, got INTEGER\n(1P,EN9.2)\n    ^"},
         {"(D9.2)", false, "Expected REAL for item 1 in formatted transfer, got LOGICAL\n(D9.2)\n ^"},
     };
     for (const mismatch_case& c : cases) {
         SCOPED_TRACE(std::string(c.format));
         captured_failures::start_over();
         std::string buffer(12, 'x');
-        EXPECT_EQ(exit_status_of([&] { format_record(std::span<char>(buffer), buffer_statement, c.format, {c.value}); }),
-                  exit_runtime_failure);
+        EXPECT_EQ(
+            exit_status_of([&] { format_record(std::span<char>(buffer), buffer_statement, c.format, {c.value}); }),
+            exit_runtime_failure);
         EXPECT_EQ(report(), cat({"At line 9 of file notation\nTabrix runtime error: ", c.message, "\n"}));
     }
 }
@@ -484,7 +494,7 @@ TEST_F(Notation, MismatchesNameBothTypes) {
 // ---------------------------------------------------------------------------------------------
 // The two faults of statements of several records, byte for byte on files.
 
-TEST_F(Notation, ReversionHandsTheRecordOverBeforeTheCheckThatFails) {
+TEST_F(notation, reversion_hands_the_record_over_before_the_check_that_fails) {
     struct exhausted_case {
         std::string_view format;
         std::vector<item> items;
@@ -513,7 +523,7 @@ TEST_F(Notation, ReversionHandsTheRecordOverBeforeTheCheckThatFails) {
     }
 }
 
-TEST_F(Notation, FirstCompletedRecordCutsStaleContentWhileTheStatementGoesOn) {
+TEST_F(notation, first_completed_record_cuts_stale_content_while_the_statement_goes_on) {
     test_support::write_file(path_, std::string(40, 'X') + "\n");
     st_open(file_);
     EXPECT_EQ(exit_status_of([&] { format_record(file_, "(I3)", {1, 2, 1.0f}); }), exit_runtime_failure);
@@ -532,7 +542,7 @@ TEST_F(Notation, FirstCompletedRecordCutsStaleContentWhileTheStatementGoesOn) {
 // ---------------------------------------------------------------------------------------------
 // Rows of a size known only at run time.
 
-TEST_F(Notation, RowsAsSpansAndRanges) {
+TEST_F(notation, rows_as_spans_and_ranges) {
     const std::vector<item> row = {1, 2.5, true, "t"};
     EXPECT_EQ(on_file("(I2,F4.1,L2,A2)", row), "| 1 2.5 T t|");
     const std::vector<double> doubles = {0.2, 1.0, -3.0};

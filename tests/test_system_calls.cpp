@@ -1,16 +1,16 @@
+// SPDX-License-Identifier: MIT
 // Faults in the library's system calls, injected in process through the replaceable call table:
 // each failing call ends in its exact report and status, and interrupted or partial calls are
 // carried on. The preload sweep in tests/faults/ proves the same of whole programs.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "fixedtext/channel.hpp"
 #include "fixedtext/detail/system_calls.hpp"
@@ -226,8 +226,10 @@ TEST_F(system_call_faults, interrupted_calls_are_repeated_and_an_unknown_positio
         {"interrupted status", [](system_calls& c) { c.status = failing_status; }, {.error = EINTR, .failures = 1}, 2},
         {"interrupted position", [](system_calls& c) { c.seek = failing_seek; }, {.error = EINTR, .failures = 1}, 2},
         // The stream keeps its own position from the open on.
-        {"position that cannot be read", [](system_calls& c) { c.seek = failing_seek; },
-         {.error = EIO, .failures = -1}, 1},
+        {"position that cannot be read",
+         [](system_calls& c) { c.seek = failing_seek; },
+         {.error = EIO, .failures = -1},
+         1},
     };
     for (const auto& r : rows) {
         test_support::write_file(path, std::string(100, 'o') + "\n");
@@ -329,7 +331,9 @@ TEST_F(system_call_faults, failing_cut_is_reported_at_the_first_record) {
     const std::string old_content = std::string(100, 'o') + "\n";
     const fault_row rows[] = {
         // Records that were complete stay; nothing is rolled back.
-        {"refused", {.error = EIO, .failures = 1}, failure_at(2, path, text_of(EIO)),
+        {"refused",
+         {.error = EIO, .failures = 1},
+         failure_at(2, path, text_of(EIO)),
          records(1, 1) + old_content.substr(records(1, 1).size())},
         {"interrupted", {.error = EINTR, .failures = 1}, "", records(1, 2)},
     };
@@ -392,8 +396,10 @@ TEST_F(system_call_faults, report_reaches_standard_error_in_pieces_or_not_at_all
         int calls;
     } rows[] = {
         {"whole", {}, locus + line, 2},
-        {"five bytes a call, interrupted twice", {.error = EINTR, .failures = 2, .most_bytes = 5},
-         locus + line, 2 + (static_cast<int>(locus.size()) + 4) / 5 + (static_cast<int>(line.size()) + 4) / 5},
+        {"five bytes a call, interrupted twice",
+         {.error = EINTR, .failures = 2, .most_bytes = 5},
+         locus + line,
+         2 + (static_cast<int>(locus.size()) + 4) / 5 + (static_cast<int>(line.size()) + 4) / 5},
         // Nowhere left to report to: each piece is tried once and the process still ends.
         {"refused", {.error = EBADF, .failures = -1}, "", 2},
         {"takes nothing", {.takes_nothing = true}, "", 2},

@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: MIT
 // trim_text, join_text and compare_text, and the report when their storage cannot be had.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fixedtext/failure.hpp"
 #include "fixedtext/text_operations.hpp"
@@ -48,7 +49,7 @@ namespace {
 
 using captured_failures::exit_status_of;
 
-class TextOperations : public captured_failures::fixture {
+class text_operations : public captured_failures::fixture {
 protected:
     void TearDown() override {
         refuse_next_allocation = false;
@@ -56,7 +57,7 @@ protected:
     }
 };
 
-TEST_F(TextOperations, TrimDropsTrailingBlanksOnly) {
+TEST_F(text_operations, trim_drops_trailing_blanks_only) {
     const std::vector<std::pair<std::string_view, std::string_view>> cases = {
         {"    0.000000", "    0.000000"},
         {"00000001    ", "00000001"},
@@ -74,7 +75,7 @@ TEST_F(TextOperations, TrimDropsTrailingBlanksOnly) {
     }
 }
 
-TEST_F(TextOperations, JoinPutsTheTextsOneAfterAnother) {
+TEST_F(text_operations, join_puts_the_texts_one_after_another) {
     EXPECT_EQ(join_text({"set output '30_", "00000001", ".png'"}), "set output '30_00000001.png'");
     const std::string title = join_text({"set title 'Wykres y = f(x,t) dla t = ", "    0.000000", "'"});
     EXPECT_EQ(title, "set title 'Wykres y = f(x,t) dla t =     0.000000'");
@@ -85,27 +86,17 @@ TEST_F(TextOperations, JoinPutsTheTextsOneAfterAnother) {
     EXPECT_EQ(join_text({std::string_view("a\0", 2), "b"}), std::string_view("a\0b", 3));
 }
 
-TEST_F(TextOperations, CompareExtendsTheShorterTextWithBlanks) {
+TEST_F(text_operations, compare_extends_the_shorter_text_with_blanks) {
     struct compare_case {
         std::string_view a, b;
         int sign;
     };
     const std::vector<compare_case> cases = {
-        {"/", "/", 0},
-        {"/", "/ ", 0},
-        {"/    ", "/", 0},
-        {"", "", 0},
-        {"", "   ", 0},
-        {"", "/", -1},        // one blank against "/"
-        {"/", "", 1},
-        {"abc\t", "abc", -1},  // the tab is below the blank
-        {"abc", "abc\t", 1},
-        {"a\x01", "a", -1},
-        {"ab", "a", 1},
-        {"a", "b", -1},
-        {"b", "a", 1},
-        {"abd", "abc ", 1},
-        {"\xff", "a", 1},      // bytes compare unsigned
+        {"/", "/", 0},       {"/", "/ ", 0},       {"/    ", "/", 0}, {"", "", 0},
+        {"", "   ", 0},      {"", "/", -1},         // one blank against "/"
+        {"/", "", 1},        {"abc\t", "abc", -1},  // the tab is below the blank
+        {"abc", "abc\t", 1}, {"a\x01", "a", -1},   {"ab", "a", 1},    {"a", "b", -1},
+        {"b", "a", 1},       {"abd", "abc ", 1},   {"\xff", "a", 1},  // bytes compare unsigned
         {"a", "\x80", -1},
     };
     for (const compare_case& c : cases) {
@@ -124,19 +115,20 @@ void expect_storage_report(int status) {
     EXPECT_EQ(report.substr(report.size() - tail.size()), tail) << report;
 }
 
-TEST_F(TextOperations, TrimWithoutStorageReportsMemoryAllocationFailed) {
+TEST_F(text_operations, trim_without_storage_reports_memory_allocation_failed) {
     const std::string text = "a text too long for any small-string room        ";
     refuse_next_allocation = true;
     expect_storage_report(exit_status_of([&] { (void)trim_text(text); }));
 }
 
-TEST_F(TextOperations, JoinWithoutStorageReportsMemoryAllocationFailed) {
+TEST_F(text_operations, join_without_storage_reports_memory_allocation_failed) {
     refuse_next_allocation = true;
-    expect_storage_report(
-        exit_status_of([] { (void)join_text({"set title 'Wykres y = f(x,t) dla t = ", "    0.000000", "'"}); }));
+    expect_storage_report(exit_status_of([] {
+        (void)join_text({"set title 'Wykres y = f(x,t) dla t = ", "    0.000000", "'"});
+    }));
 }
 
-TEST_F(TextOperations, EmptyResultsNeedNoStorage) {
+TEST_F(text_operations, empty_results_need_no_storage) {
     refuse_next_allocation = true;
     const std::string trimmed = trim_text("                                                  ");
     const std::string joined = join_text({"", ""});

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Failures while other threads write: the failing statement reports once, whole, and the process
 // ends through the usual way out (every channel written out and closed) without a deadlock.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "probes/thread_records.hpp"
 #include "support/child_process.hpp"
@@ -15,7 +16,8 @@ using thread_records::thread_count;
 
 std::string report_of(int t, const std::string& dir) {
     return "At line " + std::to_string(2000 + t) + " of file thread_probe (unit = " + std::to_string(20 + t) +
-           ", file = '" + dir + "/t" + std::to_string(t) + "_0.txt')\n"
+           ", file = '" + dir + "/t" + std::to_string(t) +
+           "_0.txt')\n"
            "Tabrix runtime error: Expected INTEGER for item 1 in formatted transfer, got CHARACTER\n"
            "(I8)\n"
            " ^\n";
@@ -34,8 +36,9 @@ void expect_whole_records(const test_support::temporary_folder& dir) {
     const auto console = thread_records::numbers_in_file(dir / "console.txt");
     for (int t = 0; t < thread_count; ++t) {
         // A thread that had not opened its file yet when the process ended has none.
-        const auto numbers = std::filesystem::exists(own_file(dir, t)) ? thread_records::numbers_in_file(own_file(dir, t))
-                                                                       : thread_records::numbers_by_thread("");
+        const auto numbers = std::filesystem::exists(own_file(dir, t))
+                                 ? thread_records::numbers_in_file(own_file(dir, t))
+                                 : thread_records::numbers_by_thread("");
         const auto& mine = numbers[static_cast<std::size_t>(t)];
         thread_records::expect_all_in_order(mine, static_cast<int>(mine.size()), "own file", t);
         const auto& shown = console[static_cast<std::size_t>(t)];
@@ -74,7 +77,8 @@ TEST(thread_failures, two_failing_threads_give_one_whole_report) {
         const test_support::ending end = run_failing(dir, 2);
         ASSERT_TRUE(end.exited) << "round " << round;
         EXPECT_TRUE(end.status == 4 || end.status == 2) << end.status;
-        EXPECT_TRUE(end.err == report_of(0, dir.path().string()) || end.err == report_of(1, dir.path().string())) << end.err;
+        EXPECT_TRUE(end.err == report_of(0, dir.path().string()) || end.err == report_of(1, dir.path().string()))
+            << end.err;
         expect_whole_records(dir);
     }
 }

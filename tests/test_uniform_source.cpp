@@ -1,9 +1,6 @@
+// SPDX-License-Identifier: MIT
 // The uniform random source: its known draws from the default seed, its state words, reset,
 // the step-to-real conversion, indivisible draws under threads, and fresh processes.
-#include "curve_samples/uniform_source.hpp"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -12,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "curve_samples/uniform_source.hpp"
 #include "support/child_process.hpp"
 #include "support/expected_outputs.hpp"
 
@@ -20,9 +20,9 @@ namespace {
 using curve_samples::kiss_state;
 
 struct known_draw {
-    std::size_t index;     // 1 = first draw after the default seed
-    std::uint32_t step;    // kiss_next result
-    double value;          // r, exactly
+    std::size_t index;   // 1 = first draw after the default seed
+    std::uint32_t step;  // kiss_next result
+    double value;        // r, exactly
 };
 
 constexpr known_draw known_draws[] = {
@@ -92,15 +92,10 @@ TEST(uniform_from_step, keeps_the_top_24_bits_over_2_to_the_24) {
         double value;
     };
     const conversion conversions[] = {
-        {0xFFFFFFFFu, 1.0 - 0x1p-24},  // the largest draw stays below 1
-        {0xFFFFFF00u, 1.0 - 0x1p-24},
-        {0x000000FFu, 0.0},            // below 256: exactly zero
-        {0x00000000u, 0.0},
-        {0x00000100u, 0x1p-24},
-        {0x000001FFu, 0x1p-24},
-        {0x80000000u, 0.5},
-        {0x800000FFu, 0.5},
-        {0xFF6010B7u, 0.99755954742431640625},
+        {0xFFFFFFFFu, 1.0 - 0x1p-24},                      // the largest draw stays below 1
+        {0xFFFFFF00u, 1.0 - 0x1p-24}, {0x000000FFu, 0.0},  // below 256: exactly zero
+        {0x00000000u, 0.0},           {0x00000100u, 0x1p-24}, {0x000001FFu, 0x1p-24},
+        {0x80000000u, 0.5},           {0x800000FFu, 0.5},     {0xFF6010B7u, 0.99755954742431640625},
     };
     for (const conversion& c : conversions) {
         const float r = curve_samples::uniform_from_step(c.step);

@@ -1,8 +1,7 @@
+// SPDX-License-Identifier: MIT
 // Whole-program tests of wave_frames: every byte of the console, of "30.dat" and "30.plt" as the
 // renderer finds them in each frame, the PNG frames and the renderer command, against the
 // independent computation of tests/support/expected_outputs. Blocked files are in test_hostile.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/child_process.hpp"
 #include "support/expected_outputs.hpp"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Threads: the probe that writes from eight threads at once, the quick suite (test_threads) and
 # the stress suite, labelled slow.
 find_package(Threads REQUIRED)

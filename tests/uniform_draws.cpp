@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helper of test_uniform_source: prints the IEEE bits of the first N draws of a fresh process,
 // one hexadecimal word per line (N from the first argument, 50 without one).
 #include <cstdio>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Quick samples of the real editing check, one run per descriptor family under every rounding
 # mode: singles (halfway values at each shown place, powers of ten, a stride over all patterns)
 # and random doubles with every power of two and halfway values; a scaled and signed run for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the exhaustive checkers share: the pattern count, the guard bytes placed after each
 // field, and blocks of work handed to a set of threads.
 #pragma once

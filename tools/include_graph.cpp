@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the include graph of the library's sources: no cycle, no installed header that reaches a
 // header of detail/ (which is not installed), and no path between files kept apart by a rule.
 //
@@ -102,8 +103,7 @@ std::map<std::string, std::string> reached_from(const graph& edges, const std::s
     return included_by;
 }
 
-std::string chain(const std::map<std::string, std::string>& included_by, const std::string& from,
-                  std::string to) {
+std::string chain(const std::map<std::string, std::string>& included_by, const std::string& from, std::string to) {
     std::string text = to;
     while (to != from) {
         to = included_by.at(to);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A slow, literal model of F editing to check the library's editor against: the exact value of
 // the single is expanded on a plain array of decimal digits, and the field is then built step
 // by step as the editing rules read, without any of the editor's arithmetic shortcuts.

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "reference_real.hpp"
-
-#include <gmp.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include <gmp.h>
 
 #include "reference_fixed.hpp"
 
@@ -90,11 +91,11 @@ std::string round_integer(const reference_value& v, std::int64_t p, reference_ro
     const bool last_odd = !integer.empty() && (integer.back() - '0') % 2 == 1;
     bool up = false;
     switch (mode) {
-    case reference_rounding::rc: up = half || above_half; break;
-    case reference_rounding::rn: up = above_half || (half && last_odd); break;
-    case reference_rounding::ru: up = !exact && !v.negative; break;
-    case reference_rounding::rd: up = !exact && v.negative; break;
-    case reference_rounding::rz: up = false; break;
+        case reference_rounding::rc: up = half || above_half; break;
+        case reference_rounding::rn: up = above_half || (half && last_odd); break;
+        case reference_rounding::ru: up = !exact && !v.negative; break;
+        case reference_rounding::rd: up = !exact && v.negative; break;
+        case reference_rounding::rz: up = false; break;
     }
     if (up) integer = plus_one(integer.empty() ? "0" : integer);
     return strip_leading_zeros(integer);
@@ -120,7 +121,8 @@ std::string stars(std::int32_t w) { return std::string(static_cast<std::size_t>(
 // sign, the part before the point (empty: "0" only where a blank makes way), point, after, exponent.
 std::string assemble(std::int32_t w, const std::string& sign, const std::string& before, char point,
                      const std::string& after, const std::string& exponent) {
-    const std::int64_t needed = static_cast<std::int64_t>(sign.size() + before.size() + 1 + after.size() + exponent.size());
+    const std::int64_t needed =
+        static_cast<std::int64_t>(sign.size() + before.size() + 1 + after.size() + exponent.size());
     if (w == 0) return sign + (before.empty() ? "0" : before) + point + after + exponent;
     if (needed > w) return stars(w);
     std::int64_t blanks = w - needed;
@@ -189,7 +191,7 @@ std::string exponent_field(const reference_value& v, std::int32_t w, std::int32_
     if (x.empty()) return stars(w);
     if (k <= 0) return assemble(w, sign, "", point, zeros(-k) + r.digits, x);
     return assemble(w, sign, r.digits.substr(0, static_cast<std::size_t>(k)), point,
-                     r.digits.substr(static_cast<std::size_t>(k)), x);
+                    r.digits.substr(static_cast<std::size_t>(k)), x);
 }
 
 std::string scientific_field(const reference_value& v, std::int32_t w, std::int32_t d, std::int32_t e,
@@ -251,9 +253,9 @@ std::string general_field(const reference_value& v, std::int32_t w, std::int32_t
 
 std::string special_field(const reference_value& v, std::int32_t w, const reference_settings& settings) {
     if (w > 0) {
-        const float special = v.nan ? std::numeric_limits<float>::quiet_NaN()
-                                    : (v.negative ? -std::numeric_limits<float>::infinity()
-                                                  : std::numeric_limits<float>::infinity());
+        const float special =
+            v.nan ? std::numeric_limits<float>::quiet_NaN()
+                  : (v.negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity());
         return reference_fixed_field(special, w, 0);
     }
     if (v.nan) return "NaN";

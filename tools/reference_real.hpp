@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A slow, literal model of real editing under every real descriptor and setting, to check the
 // library's editors against. The exact value comes from GMP's integer arithmetic as a string of
 // decimal digits; every rounding and every field is then built on plain strings, step by step
@@ -32,7 +33,7 @@ struct reference_value {
     bool infinite = false;
     bool negative = false;
     bool is_double = false;
-    std::string digits;     // no leading zero; empty for zero
+    std::string digits;         // no leading zero; empty for zero
     std::int64_t exponent = 0;  // value = 0.digits * 10^exponent
 };
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The check of real editing under every real descriptor against a literal big-number reference
 # (see tests/verify_real.cmake). GMP serves the reference only, never the library.
 find_package(Threads REQUIRED)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // verify_real DESCRIPTOR... [--mode RC|RN|RU|RD|RZ|RP|all] [--scale K] [--plus] [--comma]
 //             [--threads T] [--stride N] [--sample] [--doubles N] [--seed S]
 //
@@ -27,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "fixedtext/real_editing.hpp"
 #include "checker_support.hpp"
+#include "fixedtext/real_editing.hpp"
 #include "reference_real.hpp"
 
 namespace {
@@ -119,11 +120,12 @@ void check_value(Real value, std::vector<check_case*>& cases, std::vector<char>&
         if (buffer.size() < room + guard_bytes) buffer.resize(room + guard_bytes);
         std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(room + guard_bytes), guard_byte);
         const std::size_t length = fixedtext::edit_real(buffer.data(), value, c->descriptor, c->settings);
-        const std::string expected = fixedtext_tools::reference_real_field(reference, c->reference_descriptor,
-                                                                           c->reference_settings);
-        bool same = length == expected.size() && length <= room &&
-                    std::memcmp(buffer.data(), expected.data(), length) == 0;
-        for (std::size_t i = std::min(length, room); i < room + guard_bytes; ++i) same = same && buffer[i] == guard_byte;
+        const std::string expected =
+            fixedtext_tools::reference_real_field(reference, c->reference_descriptor, c->reference_settings);
+        bool same =
+            length == expected.size() && length <= room && std::memcmp(buffer.data(), expected.data(), length) == 0;
+        for (std::size_t i = std::min(length, room); i < room + guard_bytes; ++i)
+            same = same && buffer[i] == guard_byte;
         if (same) continue;
         const std::uint64_t number = c->mismatches.fetch_add(1) + 1;
         if (number > details_shown) continue;
@@ -234,8 +236,8 @@ void add_with_neighbours(std::vector<Real>& values, Real value) {
 
 std::vector<float> float_sample(const std::vector<check_case*>& cases) {
     std::vector<float> values;
-    const std::uint32_t edges[] = {0x00000000u, 0x00000001u, 0x007fffffu, 0x00800000u, 0x3f7fffffu, 0x3f800000u,
-                                   0x7f7fffffu, 0x7f800000u, 0x7fc00000u, 0x7f800001u};
+    const std::uint32_t edges[] = {0x00000000u, 0x00000001u, 0x007fffffu, 0x00800000u, 0x3f7fffffu,
+                                   0x3f800000u, 0x7f7fffffu, 0x7f800000u, 0x7fc00000u, 0x7f800001u};
     for (const std::uint32_t bits : edges) {
         values.push_back(std::bit_cast<float>(bits));
         values.push_back(std::bit_cast<float>(bits | 0x80000000u));
@@ -248,12 +250,15 @@ std::vector<float> float_sample(const std::vector<check_case*>& cases) {
             if (v != 0.0f && std::isfinite(v)) add_with_neighbours(values, v);
         }
     }
-    for (int p = -45; p <= 38; ++p) add_with_neighbours(values, std::strtof(("1e" + std::to_string(p)).c_str(), nullptr));
-    for (std::uint64_t bits = 0; bits < all_patterns; bits += 4099) values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+    for (int p = -45; p <= 38; ++p)
+        add_with_neighbours(values, std::strtof(("1e" + std::to_string(p)).c_str(), nullptr));
+    for (std::uint64_t bits = 0; bits < all_patterns; bits += 4099)
+        values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
     return values;
 }
 
-std::vector<double> double_extras(const std::vector<check_case*>& cases, std::uint64_t halfway_count, std::uint64_t seed) {
+std::vector<double> double_extras(const std::vector<check_case*>& cases, std::uint64_t halfway_count,
+                                  std::uint64_t seed) {
     std::vector<double> values;
     for (int p = -1074; p <= 1023; ++p) {
         const double v = std::ldexp(1.0, p);
@@ -358,7 +363,8 @@ int main(int argc, char** argv) {
         checked = doubles + extras.size();
         run_parallel(checked, threads, [&](std::uint64_t i) {
             thread_local std::vector<char> buffer;
-            const double value = i < doubles ? std::bit_cast<double>(splitmix(seed * 0x100000000ull + i)) : extras[i - doubles];
+            const double value =
+                i < doubles ? std::bit_cast<double>(splitmix(seed * 0x100000000ull + i)) : extras[i - doubles];
             check_value(value, cases, buffer);
         });
     } else if (sample) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // wave_frames: 50 frames of the travelling wave y = sin(x + t), each sampled into "30.dat",
 // scripted into "30.plt" and rendered by gnuplot into a PNG image.
 #include <array>

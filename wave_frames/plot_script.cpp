@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plot_script.hpp"
 
 #include <array>
@@ -27,8 +28,7 @@ void write_plot_script(std::int32_t k, float t) {
     fixedtext::format_record(text_buffer, on_text_buffer(loci.time_into_buffer), "(F12.6)", {t});
     {
         const std::string time_field = fixedtext::trim_text(buffer_text);
-        const std::string title_line =
-            fixedtext::join_text({"set title 'Wykres y = f(x,t) dla t = ", time_field, "'"});
+        const std::string title_line = fixedtext::join_text({"set title 'Wykres y = f(x,t) dla t = ", time_field, "'"});
         fixedtext::write_text_record(on_file(loci.title_record), title_line);
     }
 

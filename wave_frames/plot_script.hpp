@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The gnuplot script "30.plt" of one frame.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Handing each frame's script to gnuplot through the command shell.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where each statement of wave_frames stands in the program, as its failure reports name it
 // ("At line 33 of file 30 (unit = 1, file = '30.dat')"): the source label and the line of every
 // statement that writes, opens or closes.

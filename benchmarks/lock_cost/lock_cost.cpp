@@ -1,22 +1,22 @@
+// SPDX-License-Identifier: MIT
 // lock_cost [ROUNDS] [RECORDS] [threaded]: ns per format_record "(3F12.6)" on a file channel,
-// uncontended (one thread writes), in the thread's processor time, the median, fastest and slowest of ROUNDS rounds of RECORDS
-// records each. "threaded": a second thread, idle, makes the process a threaded one, where the
-// locks are taken with an atomic exchange; otherwise the process is single-threaded, as the
-// programs are. Built twice: once
-// on the library as shipped and once on the same sources with the channel locks compiled out, so
-// that benchmarks/lock_cost.sh can set the two side by side.
-#include <time.h>
-#include <unistd.h>
-
+// uncontended (one thread writes), in the thread's processor time, the median, fastest and slowest of ROUNDS rounds of
+// RECORDS records each. "threaded": a second thread, idle, makes the process a threaded one, where the locks are taken
+// with an atomic exchange; otherwise the process is single-threaded, as the programs are. Built twice: once on the
+// library as shipped and once on the same sources with the channel locks compiled out, so that benchmarks/lock_cost.sh
+// can set the two side by side.
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <time.h>
+#include <unistd.h>
 
 #include "fixedtext/fixedtext.hpp"
 
@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         // Opened anew each round, outside the timing, so that the file stays small.
         unlink(path);
-        fixedtext::st_open({.unit = unit, .source_label = "bench", .line = 1, .file_name = path,
-                            .sync_at_close = false});
+        fixedtext::st_open(
+            {.unit = unit, .source_label = "bench", .line = 1, .file_name = path, .sync_at_close = false});
         const fixedtext::statement write{.unit = unit, .source_label = "bench", .line = 2};
         std::size_t next = 0;
         const double start = thread_seconds();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // file_throughput [--records N] [--repetitions R] [--memory-records M] [--inputs NAME] [--dir D]
 //
 // Writes N records of "(3F12.6)" (the rows of one input set of bench_inputs.hpp, over and over) to a
@@ -8,14 +9,6 @@
 // wait4) is its own; one more run per writer with M records shows whether that peak grows with
 // the count. Prints MB/s and ns per record (median, min, max, spread), the ratio to fixedtext and
 // the peaks. The fixedtext and reference files must be equal byte for byte.
-#include <fcntl.h>
-#include <fmt/compile.h>
-#include <fmt/format.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -27,6 +20,14 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <fmt/compile.h>
+#include <fmt/format.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "../bench_inputs.hpp"
 #include "../reference_editor.hpp"
@@ -352,9 +353,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(records), input_name.c_str(), repetitions, bytes / 1e6);
     std::printf("%-42s %9s %9s %9s %7s %10s %14s %11s %11s\n", "writer", "MB/s", "min MB/s", "max MB/s", "spread",
                 "ns/record", "vs fixedtext", "peak KiB", "peak KiB");
-    std::printf("%-42s %9s %9s %9s %7s %10s %14s %11s %11s\n", "", "median", "", "", "", "median",
-                "(its speed /)", ("@" + std::to_string(memory_records)).c_str(),
-                ("@" + std::to_string(records)).c_str());
+    std::printf("%-42s %9s %9s %9s %7s %10s %14s %11s %11s\n", "", "median", "", "", "", "median", "(its speed /)",
+                ("@" + std::to_string(memory_records)).c_str(), ("@" + std::to_string(records)).c_str());
     for (std::size_t k = 0; k < count; ++k) {
         const double m = median(seconds[k]);
         const auto [fastest, slowest] = std::minmax_element(seconds[k].begin(), seconds[k].end());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Storage for the channels and streams, from an allocator that returns failure and never throws,
 // so that a real limit on the process ends it with the report and status 1: an exception cannot
 // be relied on there, as its own object may find no storage either.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a failure report and the way out of the process need from the channels. The failure layer
 // owns this interface and the channel layer registers itself at start-up, so that failure.cpp
 // never calls channel code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The channels behind channel.hpp: what one connection holds, the table that finds it by number,
 // and their locks. Shared by the channel sources (table and start-up, open, record frame, close).
 #pragma once
@@ -8,9 +9,9 @@
 #include <string_view>
 
 #include "fixedtext/channel.hpp"
+#include "fixedtext/detail/byte_storage.hpp"
 #include "fixedtext/detail/format_cache.hpp"
 #include "fixedtext/detail/platform.hpp"
-#include "fixedtext/detail/byte_storage.hpp"
 #include "fixedtext/detail/stream.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/statement.hpp"
@@ -47,11 +48,11 @@ struct channel {
     // enough to read it.
     std::int32_t number = 0;
     bool connected = false;
-    channel* next = nullptr;          // the table's list, ascending by number; or the free list
+    channel* next = nullptr;  // the table's list, ascending by number; or the free list
 
-    byte_storage name;                // as the program gave it
+    byte_storage name;  // as the program gave it
     std::size_t name_length = 0;
-    stream* bytes = nullptr;          // none while the connection is being made
+    stream* bytes = nullptr;  // none while the connection is being made
     stream byte_stream;
     channel_action action = channel_action::read_write;
     end_of_file_state end_of_file = end_of_file_state::at_end;
@@ -64,7 +65,7 @@ struct channel {
     // The file channels and the console end records with the platform's terminator; the channels
     // of fixedtext::format and format_to separate them with LF.
     std::string_view terminator = line_terminator;
-    bool standard = false;            // connected at start-up
+    bool standard = false;  // connected at start-up
     bool identity_known = false;
     std::uint64_t volume = 0;
     std::uint64_t index = 0;
@@ -73,10 +74,10 @@ struct channel {
 // In static storage; channels once made are never freed (a thread may still be taking the lock
 // of one that was just closed), only kept for the next open.
 struct channel_table {
-    channel_mutex lock;               // before any channel's lock
-    channel* connected = nullptr;     // ascending by number
-    channel* unused = nullptr;        // closed file channels, ready for the next open
-    bool ended = false;               // every channel closed at process end
+    channel_mutex lock;            // before any channel's lock
+    channel* connected = nullptr;  // ascending by number
+    channel* unused = nullptr;     // closed file channels, ready for the next open
+    bool ended = false;            // every channel closed at process end
 };
 
 channel_table& table();

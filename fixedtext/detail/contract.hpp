@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a caller must guarantee and states the library never reaches, checked where a breach would
 // otherwise go on quietly with a field or a record nobody asked for. A breach is a fault in the
 // library or in its caller: it ends the process with the internal failure (status 3).
@@ -12,7 +13,8 @@ namespace fixedtext::detail {
 
 // `what` names the function and what it needs, for the report.
 inline void expects(bool holds, std::string_view what) {
-    if (!holds) [[unlikely]] contract_breach(what);
+    if (!holds) [[unlikely]]
+        contract_breach(what);
 }
 
 // After a switch that handles every enumerator: the value was none of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exact binary-to-decimal conversion of a single-precision magnitude, for the fixed editing that
 // cannot take a shorter route (wide fields, many decimals, very large or very small values).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decimal digits and powers of ten, computed where they are compiled.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing decimal digits and runs of one character into a field, shared by I and F editing.
 #pragma once
 
@@ -15,7 +16,8 @@ inline void fill(char* out, std::int64_t count, char c) {
 
 // Digits of v > 0.
 inline int decimal_digit_count(std::uint64_t v) {
-    const int guess = static_cast<int>((std::bit_width(v) * 1233) >> 12);  // 1233 / 4096 < log10(2): floor or ceiling of log10
+    const int guess =
+        static_cast<int>((std::bit_width(v) * 1233) >> 12);  // 1233 / 4096 < log10(2): floor or ceiling of log10
     return guess + (v >= powers_of_ten[static_cast<std::size_t>(guess)] ? 1 : 0);
 }
 

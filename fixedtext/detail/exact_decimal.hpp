@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exact decimal digits of a real magnitude, rounded once at a chosen place under a rounding mode.
 // A double is expanded from its exact value, only as far as the rounding needs; a single starts
 // from its 23-significant-digit form (correctly rounded, ties to even; places beyond the 23rd
@@ -47,7 +48,7 @@ public:
 
 private:
     void expand(std::uint64_t m, std::int32_t e2);  // the exact digits of m * 2^e2, m odd
-    void ensure(std::int32_t count);  // generates digits until count exist or none are left
+    void ensure(std::int32_t count);                // generates digits until count exist or none are left
     void next_fraction_group();
     void emit_group(std::uint32_t group);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The routes of F editing and the rule they share. Each route takes some of the finite values and
 // fields and must give exactly the field that the exact route gives; the tests hold the faster
 // ones against the exact route and their pieces against plain loops.

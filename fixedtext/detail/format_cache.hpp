@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-channel cache of parsed record formats: 16 slots chosen by the xor of the text's bytes.
 #pragma once
 

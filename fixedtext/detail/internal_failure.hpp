@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's own faults: a state it never produces ends the process with status 3.
 #pragma once
 

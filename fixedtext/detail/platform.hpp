@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's operating-system calls, made through the table in use (detail/system_calls.hpp).
 // An interrupted call is repeated here and nowhere else, except close, which releases the
 // descriptor whatever it reports. Errors are errno values, which both platforms' C libraries give.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Channels that the library numbers itself, below the text buffer's -1, where no program's own
 // number can meet them: the files of output_file and the record sinks of format and format_to.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fields of an IEEE single, named, and the parts of its value read from them.
 #pragma once
 
@@ -49,9 +50,7 @@ public:
         return static_cast<std::int32_t>(normal() ? biased_exponent() : 1) - single_scale_offset;
     }
     // The value without its sign.
-    constexpr float magnitude() const {
-        return std::bit_cast<float>(bits_ & ~(std::uint32_t{1} << single_sign_shift));
-    }
+    constexpr float magnitude() const { return std::bit_cast<float>(bits_ & ~(std::uint32_t{1} << single_sign_shift)); }
 
 private:
     constexpr std::uint32_t biased_exponent() const {

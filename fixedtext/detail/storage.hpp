@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Storage that cannot be had ends the process with the operating-system report, never with an
 // exception escaping into the programs.
 #pragma once

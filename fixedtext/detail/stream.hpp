@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte stream under a channel: a descriptor, its buffering, and what is known of its file.
 #pragma once
 
@@ -5,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "fixedtext/detail/platform.hpp"
 #include "fixedtext/detail/byte_storage.hpp"
+#include "fixedtext/detail/platform.hpp"
 
 namespace fixedtext {
 
@@ -34,10 +35,10 @@ inline constexpr std::size_t direct_write_size = 4096;
 // What a stream needs to know of its descriptor when it is made.
 struct stream_shape {
     bool buffered = true;
-    bool special = false;                 // a console, device or pipe rather than a regular file
-    platform::file_offset length = -1;    // -1: unknown, and the stream counts as not seekable
-    platform::file_offset position = 0;   // the descriptor's offset
-    bool sync_at_close = false;           // force the data to the device at close, once written
+    bool special = false;                // a console, device or pipe rather than a regular file
+    platform::file_offset length = -1;   // -1: unknown, and the stream counts as not seekable
+    platform::file_offset position = 0;  // the descriptor's offset
+    bool sync_at_close = false;          // force the data to the device at close, once written
 };
 // Asks the platform: buffered unless a terminal; a length only for a regular file, whose status
 // the caller has already read.
@@ -50,25 +51,21 @@ struct stream {
     platform::file_offset length = -1;
     bool special = false;
     bool sync_at_close = false;
-    bool written = false;                  // bytes or a new length reached the descriptor
+    bool written = false;  // bytes or a new length reached the descriptor
     // A refused write-out left part of a record at the end of the file and it could not be cut.
     bool partial_record_left = false;
-    platform::file_offset position = 0;   // of the descriptor; bytes in the buffer lie beyond it
+    platform::file_offset position = 0;  // of the descriptor; bytes in the buffer lie beyond it
     detail::byte_storage buffer;
-    std::size_t pending = 0;               // bytes waiting in the buffer
+    std::size_t pending = 0;  // bytes waiting in the buffer
     // Bit i: a record ends after byte i of the buffer.
     std::uint64_t record_ends[stream_buffer_size / 64] = {};
-    bool owns_descriptor = true;           // false: a descriptor lent by the program stays open
+    bool owns_descriptor = true;  // false: a descriptor lent by the program stays open
 
     bool seekable() const { return length >= 0; }
 
-    int write(const void* data, std::size_t size, int* error) {
-        return operations->write(*this, data, size, error);
-    }
+    int write(const void* data, std::size_t size, int* error) { return operations->write(*this, data, size, error); }
     platform::file_offset tell() const { return operations->tell(*this); }
-    int truncate(platform::file_offset to_length, int* error) {
-        return operations->truncate(*this, to_length, error);
-    }
+    int truncate(platform::file_offset to_length, int* error) { return operations->truncate(*this, to_length, error); }
     int flush(int* error) { return operations->flush(*this, error); }
     int close(int* error) { return operations->close(*this, error); }
 };

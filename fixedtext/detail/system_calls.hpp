@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every call the library makes to the operating system, in one table that a test can replace.
 // An entry makes one attempt: an interrupted call fails like any other, and detail/platform.hpp
 // alone decides whether to repeat it. platform_posix.cpp and platform_windows.cpp fill the table.
@@ -14,7 +15,7 @@ using file_offset = std::int64_t;
 enum class open_access : std::uint8_t { read_write, read_only, write_only };
 
 struct file_status {
-    bool known = false;        // the call succeeded
+    bool known = false;  // the call succeeded
     bool regular = false;
     file_offset size = 0;
     std::uint64_t volume = 0;  // identity: (volume, index) names one file
@@ -78,8 +79,7 @@ inline const system_calls& system_calls_in_use() { return *detail::calls_in_use.
 // Puts calls in the place of the table in use, for as long as it lives; calls must outlive it.
 class replaced_system_calls {
 public:
-    explicit replaced_system_calls(const system_calls& calls)
-        : previous_(detail::calls_in_use.exchange(&calls)) {}
+    explicit replaced_system_calls(const system_calls& calls) : previous_(detail::calls_in_use.exchange(&calls)) {}
     ~replaced_system_calls() { detail::calls_in_use.store(previous_); }
     replaced_system_calls(const replaced_system_calls&) = delete;
     replaced_system_calls& operator=(const replaced_system_calls&) = delete;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A failure in the throwing mode: the report lines the process would have printed, collected into
 // the exception instead of standard error.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Item conversions that must compile, and (one per ITEM_CASE) those that must not.
 #include <cstddef>
 #include <cstdint>

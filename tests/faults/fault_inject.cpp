@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LD_PRELOAD library that counts the programs' system calls on their own files and the console,
 // and makes the N-th call of one kind fail (or write short). Driven by the environment:
 //   FAULTS_STATE     file holding a faults::shared_state (created zeroed by the harness)
@@ -10,19 +11,19 @@
 //   FAULTS_PERSIST   1: the N-th call and every later one of the kind fail
 // Shells and the renderer that the programs start never see the library: it drops itself from
 // the environment once it knows it runs inside a target.
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/syscall.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include "fault_state.hpp"
 
@@ -153,8 +154,7 @@ faults::shared_state* map_state(const char* path) {
     // Straight to the kernel: this open is the library's own, never a counted one.
     const int fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, O_RDWR | O_CLOEXEC));
     if (fd < 0) return &local_state;
-    void* memory =
-        mmap(nullptr, sizeof(faults::shared_state), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* memory = mmap(nullptr, sizeof(faults::shared_state), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     syscall(SYS_close, fd);
     if (memory == MAP_FAILED) return &local_state;
     return static_cast<faults::shared_state*>(memory);
@@ -309,19 +309,11 @@ int openat64(int dir, const char* path, int flags, ...) {
     return openat_with("openat64", dir, path, flags, mode);
 }
 
-int __openat_2(int dir, const char* path, int flags) {
-    return openat_with("openat", dir, path, flags, 0);
-}
-int __openat64_2(int dir, const char* path, int flags) {
-    return openat_with("openat64", dir, path, flags, 0);
-}
+int __openat_2(int dir, const char* path, int flags) { return openat_with("openat", dir, path, flags, 0); }
+int __openat64_2(int dir, const char* path, int flags) { return openat_with("openat64", dir, path, flags, 0); }
 
-int creat(const char* path, mode_t mode) {
-    return open_with("open", path, O_CREAT | O_WRONLY | O_TRUNC, mode);
-}
-int creat64(const char* path, mode_t mode) {
-    return open_with("open64", path, O_CREAT | O_WRONLY | O_TRUNC, mode);
-}
+int creat(const char* path, mode_t mode) { return open_with("open", path, O_CREAT | O_WRONLY | O_TRUNC, mode); }
+int creat64(const char* path, mode_t mode) { return open_with("open64", path, O_CREAT | O_WRONLY | O_TRUNC, mode); }
 
 ssize_t write(int fd, const void* data, size_t size) {
     static auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
@@ -417,8 +409,7 @@ static int fcntl_with(const char* symbol, int fd, int command, void* argument) {
     using fcntl_fn = int (*)(int, int, ...);
     static fcntl_fn next_fcntl = real<fcntl_fn>("fcntl");
     static fcntl_fn next_fcntl64 = real<fcntl_fn>("fcntl64");
-    const fcntl_fn next =
-        std::strcmp(symbol, "fcntl64") == 0 && next_fcntl64 != nullptr ? next_fcntl64 : next_fcntl;
+    const fcntl_fn next = std::strcmp(symbol, "fcntl64") == 0 && next_fcntl64 != nullptr ? next_fcntl64 : next_fcntl;
     const int result = next(fd, command, argument);
     if (command == F_DUPFD || command == F_DUPFD_CLOEXEC) copy_tag(fd, result);
     return result;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record a fault-injection run shares with its harness: a small file that the preload
 // library maps into the program, so counts survive any way the program ends.
 #pragma once
@@ -16,8 +17,7 @@ enum call_kind : int {
     kind_count
 };
 
-inline constexpr const char* kind_names[kind_count] = {"open",      "write", "lseek",
-                                                       "ftruncate", "close", "new"};
+inline constexpr const char* kind_names[kind_count] = {"open", "write", "lseek", "ftruncate", "close", "new"};
 
 inline constexpr std::uint32_t state_magic = 0x46415554;  // "FAUT"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fault sweep: runs each program once to count its calls on its files, the console and storage,
 // then again with each call of each kind failing in turn, and checks every run against the
 // output contract:
@@ -8,14 +9,12 @@
 //  - an interrupted or short write is carried on, and the run ends as a clean one.
 // Usage: fault_sweep --preload LIB --renderer-dir DIR [--wave-frames EXE] [--curve-samples EXE]
 //                    [--fast] [--jobs N] [--verbose]
-#include <sys/wait.h>
-
-#include <climits>
-#include <cstdlib>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -24,6 +23,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "faults/fault_state.hpp"
 #include "faults/preloaded_run.hpp"
@@ -57,7 +58,7 @@ struct program {
     string label;          // source label in report loci
     vector<string> files;  // in the order the program writes them within a frame
     vector<file_lines> lines;
-    int frames;            // wave_frames rewrites its files once per frame
+    int frames;  // wave_frames rewrites its files once per frame
     bool renders;
     // Content of file fi after frame k (k >= 1).
     string (*version)(int fi, int k);
@@ -66,18 +67,23 @@ struct program {
 };
 
 string wave_version(int fi, int k) { return fi == 0 ? expected::wave_data(k) : expected::wave_script(k); }
-string curve_version(int fi, int) {
-    return fi == 0 ? expected::reference_table() : expected::scaled_table();
-}
+string curve_version(int fi, int) { return fi == 0 ? expected::reference_table() : expected::scaled_table(); }
 
 program wave_program(const string& path) {
-    return {"wave_frames", path, "30", {"30.dat", "30.plt"}, {{29, 33, 35}, {38, 39, 49}},
-            expected::frame_count, true, wave_version, expected::console_of_frames(expected::frame_count)};
+    return {"wave_frames",
+            path,
+            "30",
+            {"30.dat", "30.plt"},
+            {{29, 33, 35}, {38, 39, 49}},
+            expected::frame_count,
+            true,
+            wave_version,
+            expected::console_of_frames(expected::frame_count)};
 }
 
 program curve_program(const string& path) {
-    return {"curve_samples", path, "06", {"06.dat", "06.exp"}, {{8, 12, 14}, {16, 21, 23}},
-            1, false, curve_version, ""};
+    return {"curve_samples", path,          "06", {"06.dat", "06.exp"}, {{8, 12, 14}, {16, 21, 23}}, 1,
+            false,           curve_version, ""};
 }
 
 // Files found before the run: left over from an earlier one, longer than the new content, or
@@ -105,9 +111,7 @@ struct fault_class {
     string error;  // ENOSPC, EIO, EACCES, EINTR, ENOMEM or short
     bool persist = false;
 
-    string name() const {
-        return string(faults::kind_names[kind]) + "/" + error + (persist ? "/every-later" : "");
-    }
+    string name() const { return string(faults::kind_names[kind]) + "/" + error + (persist ? "/every-later" : ""); }
     int error_number() const {
         if (error == "ENOSPC") return ENOSPC;
         if (error == "EIO") return EIO;
@@ -224,8 +228,7 @@ string show(const optional<string>& content) {
     for (char& c : shown) {
         if (c == '\n') c = '|';
     }
-    return "\"" + shown + (content->size() > 120 ? "...\"" : "\"") + " (" + std::to_string(content->size()) +
-           " bytes)";
+    return "\"" + shown + (content->size() > 120 ? "...\"" : "\"") + " (" + std::to_string(content->size()) + " bytes)";
 }
 
 struct verdict {
@@ -275,8 +278,7 @@ void check_report(const program& prog, const fault_class& fault, const shared_st
         problems.push_back("report is not one locus line and one failure line: " + show(report));
         return;
     }
-    const auto file_index =
-        std::find(prog.files.begin(), prog.files.end(), target) - prog.files.begin();
+    const auto file_index = std::find(prog.files.begin(), prog.files.end(), target) - prog.files.begin();
     const bool on_file = file_index < static_cast<long>(prog.files.size());
 
     string message = strerror(fault.error_number());
@@ -316,7 +318,7 @@ void check_report(const program& prog, const fault_class& fault, const shared_st
     bool locus_known = false;
     for (int line : lines_allowed) {
         locus_known = locus_known || report_lines[0] == "At line " + std::to_string(line) + " of file " + prog.label +
-                                                         " (unit = 1, file = '" + name_shown + "')";
+                                                            " (unit = 1, file = '" + name_shown + "')";
     }
     if (!locus_known) problems.push_back("locus " + show(report_lines[0]) + " for a fault on " + target);
 }
@@ -378,8 +380,7 @@ void check_stopped_files(const program& prog, before start_state, const fault_cl
         problems.push_back("console is not whole progress records: " + show(console));
     } else if (prog.renders) {
         const int records = count_lines(console);
-        const bool count_ok = on_file ? records == launches + 1
-                                      : (records == launches || records == launches + 1);
+        const bool count_ok = on_file ? records == launches + 1 : (records == launches || records == launches + 1);
         if (!count_ok) {
             problems.push_back("console holds " + std::to_string(records) + " records after " +
                                std::to_string(launches) + " launches");
@@ -393,9 +394,12 @@ verdict judge(const job& j, const slot& s, const test_support::ending& end) {
     const shared_state st = faults::read_state(s.state_file());
     v.injected = st.injected > 0;
     v.status = end.exited ? end.status : -1;
-    if (end.timed_out) v.problems.push_back("hang: killed after the time limit");
-    else if (end.wait_error != 0) v.problems.push_back(end.describe());
-    else if (!end.exited) v.problems.push_back(end.describe());
+    if (end.timed_out)
+        v.problems.push_back("hang: killed after the time limit");
+    else if (end.wait_error != 0)
+        v.problems.push_back(end.describe());
+    else if (!end.exited)
+        v.problems.push_back(end.describe());
     if (st.magic != faults::state_magic || st.active == 0) v.problems.push_back("the preload library did not start");
     if (st.low_descriptor_file_calls != 0) {
         v.problems.push_back(std::to_string(st.low_descriptor_file_calls) +
@@ -515,8 +519,8 @@ public:
         shared_state counts{};
         const bool clean = baseline(prog, b, counts);
         std::printf("%s, %s: clean run %s; calls:", prog.name.c_str(), before_name(b), clean ? "exact" : "WRONG");
-        for (int k = 0; k < faults::kind_count; ++k) std::printf(" %s %llu", faults::kind_names[k],
-                                                                 static_cast<unsigned long long>(counts.calls[k]));
+        for (int k = 0; k < faults::kind_count; ++k)
+            std::printf(" %s %llu", faults::kind_names[k], static_cast<unsigned long long>(counts.calls[k]));
         std::printf("\n");
         std::fflush(stdout);
         for (const fault_class& c : fault_classes()) {
@@ -532,9 +536,10 @@ public:
         for (const auto& [name, t] : tallies_) injected += t.injected;
         std::printf("fault sweep: %llu faults injected, %llu runs, %llu violations\n", injected, runs_, violations_);
         for (const auto& [name, t] : tallies_) {
-            std::printf("  %-24s runs %5llu  injected %5llu  status 0: %5llu  1: %5llu  2: %5llu  4: %5llu  "
-                        "violations %llu\n",
-                        name.c_str(), t.runs, t.injected, t.status0, t.status1, t.status2, t.status4, t.violations);
+            std::printf(
+                "  %-24s runs %5llu  injected %5llu  status 0: %5llu  1: %5llu  2: %5llu  4: %5llu  "
+                "violations %llu\n",
+                name.c_str(), t.runs, t.injected, t.status0, t.status1, t.status2, t.status4, t.violations);
         }
         // A class whose calls were never counted would pass with no run at all.
         unsigned untried = 0;
@@ -640,21 +645,29 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const string arg = argv[i];
         auto value = [&]() -> string { return i + 1 < argc ? argv[++i] : ""; };
-        if (arg == "--preload") conf.preload = value();
-        else if (arg == "--renderer-dir") conf.renderer_dir = value();
-        else if (arg == "--wave-frames") wave_path = value();
-        else if (arg == "--curve-samples") curve_path = value();
-        else if (arg == "--fast") conf.fast = true;
-        else if (arg == "--verbose") conf.verbose = true;
-        else if (arg == "--jobs") conf.jobs = static_cast<unsigned>(std::max(1, std::stoi(value())));
+        if (arg == "--preload")
+            conf.preload = value();
+        else if (arg == "--renderer-dir")
+            conf.renderer_dir = value();
+        else if (arg == "--wave-frames")
+            wave_path = value();
+        else if (arg == "--curve-samples")
+            curve_path = value();
+        else if (arg == "--fast")
+            conf.fast = true;
+        else if (arg == "--verbose")
+            conf.verbose = true;
+        else if (arg == "--jobs")
+            conf.jobs = static_cast<unsigned>(std::max(1, std::stoi(value())));
         else {
             std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
             return 2;
         }
     }
     if (conf.preload.empty() || conf.renderer_dir.empty() || (wave_path.empty() && curve_path.empty())) {
-        std::fprintf(stderr, "usage: fault_sweep --preload LIB --renderer-dir DIR [--wave-frames EXE] "
-                             "[--curve-samples EXE] [--fast] [--jobs N] [--verbose]\n");
+        std::fprintf(stderr,
+                     "usage: fault_sweep --preload LIB --renderer-dir DIR [--wave-frames EXE] "
+                     "[--curve-samples EXE] [--fast] [--jobs N] [--verbose]\n");
         return 2;
     }
     // The programs run in directories of their own.
@@ -681,7 +694,9 @@ int main(int argc, char** argv) {
     }
     const int result = s.summary();
     const auto seconds =
-        static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()) / 1000.0;
+        static_cast<double>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()) /
+        1000.0;
     std::printf("fault sweep %s in %.1f s with %u jobs\n", conf.fast ? "(fast subset)" : "(every call)", seconds,
                 conf.jobs);
     return result;

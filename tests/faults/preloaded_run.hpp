@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program run under the preload library and the stand-in renderer: the environment that sets
 // them up (or the renderer alone), and the traces they leave (the shared call record, one log
 // line per launch).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole fault sweep: every counted call of both programs fails in turn, in every fault class
 # (the CTest entry fault_sweep_fast runs a spread of them). 12568 runs, about 4.5 minutes on 15 cores.
 #   tests/faults/run_all.sh [build-dir] [extra fault_sweep arguments, e.g. --jobs 4 --verbose]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for the renderer, installed as "gnuplot" on the PATH of tests: it renders nothing,
 // prints nothing, and leaves traces the tests read back.
 //   STAND_IN_LOG        appends its first argument and a newline (one line per launch)
@@ -5,15 +6,15 @@
 //   STAND_IN_REMOVE_CWD 1: at the first launch, empties and removes the working directory
 //   STAND_IN_SIGNAL     SIGNAL:LAUNCH (e.g. 2:3): at that launch, ends by that signal, as a
 //                       renderer does when Ctrl-C or Ctrl-\\ reaches it
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 

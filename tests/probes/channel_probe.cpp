@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the statement sequence given on its command line, so that tests can watch standard output,
 // standard error, the files and the exit status of a whole process.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Threads writing through the library at once, run as a child process by tests/test_threads.cpp.
 //
 //   thread_probe stress RECORDS DIR  8 threads, each writing RECORDS records to the console, to

@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: MIT
 // The records that tests/probes/thread_probe.cpp writes, and the checks of what came back.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/temporary_folder.hpp"
 

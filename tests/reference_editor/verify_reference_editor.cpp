@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // verify_reference_editor [--full] [--threads T]
 //
 // Compares the benchmarks' single-descriptor editor with fixedtext::edit_fixed, byte for byte, for
@@ -27,7 +28,8 @@ constexpr std::uint64_t all_patterns = std::uint64_t{1} << 32;
 
 std::vector<std::uint32_t> sample_patterns() {
     std::vector<std::uint32_t> patterns;
-    for (std::uint64_t bits = 0; bits < all_patterns; bits += 65521) patterns.push_back(static_cast<std::uint32_t>(bits));
+    for (std::uint64_t bits = 0; bits < all_patterns; bits += 65521)
+        patterns.push_back(static_cast<std::uint32_t>(bits));
     // Odd multiples of 1/128 and the patterns on either side of each.
     for (std::int32_t k = 1; k < (1 << 21); k += 2) {
         const std::uint32_t bits = std::bit_cast<std::uint32_t>(static_cast<float>(k) / 128.0f);
@@ -73,8 +75,8 @@ std::uint64_t count_mismatches(std::uint64_t count, unsigned threads, PatternOf 
                     if (std::memcmp(expected, got, sizeof got) == 0) continue;
                     if (mismatches.fetch_add(1) < 10) {
                         std::printf("F%d.6 0x%08x (%.9g): edit_fixed |%.*s| reference |%.*s|\n", W,
-                                    std::bit_cast<std::uint32_t>(value), static_cast<double>(value), W + 1,
-                                    expected, W + 1, got);
+                                    std::bit_cast<std::uint32_t>(value), static_cast<double>(value), W + 1, expected,
+                                    W + 1, got);
                     }
                 }
             }

@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: MIT
 // Library failures caught inside the test process: every exit of the library comes back as a
 // process_exit exception, and every report piece is kept as the library handed it over.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fixedtext/failure.hpp"
 #include "fixedtext/source_location.hpp"

@@ -1,13 +1,8 @@
+// SPDX-License-Identifier: MIT
 // Runs a program as a child process: in a chosen folder, with a chosen environment and standard
 // descriptors, optionally as nobody, under a time limit; gives back how it ended and what it
 // printed. start() and decode() serve callers that keep several children running at once.
 #pragma once
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +17,12 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/unprivileged.hpp"
 
@@ -54,9 +55,9 @@ struct launch {
     std::string directory;  // empty: the caller's
     // The whole environment as "NAME=value"; none: the caller's.
     std::optional<std::vector<std::string>> environment;
-    output out;  // standard output
-    output err;  // standard error (capture, file or closed)
-    bool close_stdin = false;  // otherwise /dev/null
+    output out;                 // standard output
+    output err;                 // standard error (capture, file or closed)
+    bool close_stdin = false;   // otherwise /dev/null
     bool unprivileged = false;  // as nobody when started by root
     bool ignore_sigpipe = false;
     bool remove_directory_first = false;  // the working directory is gone before the program runs
@@ -269,8 +270,7 @@ inline void finish(started& child, ending& end) {
 inline ending kill_and_reap(pid_t pid) {
     ::kill(pid, SIGKILL);
     int raw = 0;
-    while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {}
     ending end;
     end.timed_out = true;
     return end;
@@ -302,7 +302,8 @@ inline bool pump(int fd, const std::function<void(std::string_view)>& on_output,
                  std::chrono::steady_clock::time_point deadline) {
     std::vector<char> chunk(1 << 20);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd ready{fd, POLLIN, 0};
         const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/expected_outputs.hpp"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the two programs must write, computed apart from them: the values from the arithmetic
 // rules (single precision, each quantity rounded once; sine, cosine and power in double rounded
 // once; the random source written afresh), every field printed by the literal reference editor of
@@ -34,7 +35,7 @@ inline constexpr int frame_count = 50;
 inline constexpr int sample_count = 50;
 
 struct wave_frame {
-    float t = 0;  // accumulated by single-precision additions of dt
+    float t = 0;                          // accumulated by single-precision additions of dt
     std::array<float, sample_count> x{};  // x[i - 1] = i * dx
     std::array<float, sample_count> s{};  // x + t
     std::array<float, sample_count> y{};  // sin s
@@ -43,21 +44,21 @@ struct wave_frame {
 // Frame k, 1 to frame_count.
 const wave_frame& frame(int k);
 
-std::string progress_record(int k);        // with its terminator
-std::string console_of_frames(int frames);  // progress records 1 to frames
+std::string progress_record(int k);          // with its terminator
+std::string console_of_frames(int frames);   // progress records 1 to frames
 std::string wave_data_record(int k, int i);  // record i of 30.dat in frame k, no terminator
-std::string wave_data(int k);               // 30.dat after frame k
-std::string wave_script(int k);             // 30.plt after frame k
-std::string png_name(int k);                // the image the script of frame k names
+std::string wave_data(int k);                // 30.dat after frame k
+std::string wave_script(int k);              // 30.plt after frame k
+std::string png_name(int k);                 // the image the script of frame k names
 
 // ---- curve_samples ----------------------------------------------------------------------------
 
 inline constexpr int row_count = 50;
 
 struct curve_row {
-    float root = 0;   // sqrt i
-    float power = 0;  // i^p
-    float x = 0;      // (i - 1) * h
+    float root = 0;     // sqrt i
+    float power = 0;    // i^p
+    float x = 0;        // (i - 1) * h
     double sine = 0;    // sin root, not rounded to single
     double cosine = 0;  // cos power, not rounded to single
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints what a whole run of a program leaves in one of its outputs, as the support layer
 // computes it, for the checks written in shell (scripts/test_windows.sh).
 //   print_expected 30.dat|30.plt|console|06.dat|06.exp [crlf]

@@ -1,10 +1,7 @@
+// SPDX-License-Identifier: MIT
 // A fresh folder for one test, removed with everything in it at the end, and the plain file
 // reads and writes the tests use on what lies inside.
 #pragma once
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +11,10 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace test_support {
 
@@ -69,8 +70,8 @@ public:
         // Tests take permissions away; give the owner back every folder so that the tree can go.
         std::error_code ignored;
         const auto restore = [&](const std::filesystem::path& folder) {
-            std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ignored);
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                         ignored);
         };
         restore(path_);
         for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);

@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: MIT
 // Running as the unprivileged user nobody. Root ignores permission bits, so a test of a
 // permission failure means nothing under root (as CI runs); any other user already obeys them
 // and keeps its own identity.
 #pragma once
 
+#include <filesystem>
+#include <string>
+
 #include <grp.h>
 #include <sys/types.h>
 #include <unistd.h>
-
-#include <filesystem>
-#include <string>
 
 namespace test_support {
 
