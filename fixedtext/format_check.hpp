@@ -138,6 +138,7 @@ constexpr static_kind kind_of_type() {
 }
 
 // Parses text and walks items of the types Values through it, as the statement will.
+#if FIXEDTEXT_COMPILE_TIME_CHECKS
 template <typename... Values>
 consteval void check_record_format(std::string_view text) {
     const parse_outcome parsed = parse_record_format_constexpr(text);
@@ -162,5 +163,6 @@ consteval void check_record_format(std::string_view text) {
         ++k;
     }
 }
+#endif
 
 }  // namespace fixedtext::detail

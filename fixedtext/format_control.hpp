@@ -37,12 +37,14 @@ struct control_step {
 class format_control {
 public:
     /// format must outlive the control and must be a successful parse.
-    constexpr explicit format_control(const parsed_format& format) : nodes_(format.nodes) { open_.push({0, 1}); }
+    FIXEDTEXT_CONSTEXPR_PARSE explicit format_control(const parsed_format& format) : nodes_(format.nodes) {
+        open_.push({0, 1});
+    }
 
     /// The next thing to do. item_remains: the statement still has an item to edit; without one,
     /// control goes on only through control descriptors, up to the next data descriptor, a ":" or
     /// the final ")".
-    constexpr control_step next(bool item_remains) {
+    FIXEDTEXT_CONSTEXPR_PARSE control_step next(bool item_remains) {
         /// A repeat count under way is the common step (a reversion leaves none).
         if (current_ != 0 && served_ < nodes_[current_].repeat) {
             if (!item_remains) return {control_outcome::statement_end, nullptr};
@@ -54,10 +56,10 @@ public:
     }
 
     /// Message and caret of the last step, when it was one of the two failures.
-    constexpr format_failure failure() const;
+    FIXEDTEXT_CONSTEXPR_PARSE format_failure failure() const;
 
     /// Number of the item last served, counted from 1.
-    constexpr std::int32_t item_number() const { return item_number_; }
+    FIXEDTEXT_CONSTEXPR_PARSE std::int32_t item_number() const { return item_number_; }
 
 private:
     struct open_group {
@@ -68,7 +70,7 @@ private:
     /// Groups open from the top-level list inward; the usual shallow nesting needs no allocation.
     class group_stack {
     public:
-        constexpr void push(open_group g) {
+        FIXEDTEXT_CONSTEXPR_PARSE void push(open_group g) {
             if (size_ < inline_depth) {
                 inline_[size_] = g;
             } else {
@@ -76,13 +78,17 @@ private:
             }
             ++size_;
         }
-        constexpr void pop() {
+        FIXEDTEXT_CONSTEXPR_PARSE void pop() {
             --size_;
             if (size_ >= inline_depth) deeper_.pop_back();
         }
-        constexpr open_group& top() { return size_ <= inline_depth ? inline_[size_ - 1] : deeper_.back(); }
-        constexpr const open_group& top() const { return size_ <= inline_depth ? inline_[size_ - 1] : deeper_.back(); }
-        constexpr std::size_t size() const { return size_; }
+        FIXEDTEXT_CONSTEXPR_PARSE open_group& top() {
+            return size_ <= inline_depth ? inline_[size_ - 1] : deeper_.back();
+        }
+        FIXEDTEXT_CONSTEXPR_PARSE const open_group& top() const {
+            return size_ <= inline_depth ? inline_[size_ - 1] : deeper_.back();
+        }
+        FIXEDTEXT_CONSTEXPR_PARSE std::size_t size() const { return size_; }
 
     private:
         static constexpr std::size_t inline_depth = 8;
@@ -91,10 +97,10 @@ private:
         std::size_t size_ = 0;
     };
 
-    constexpr control_step walk(bool item_remains);
-    constexpr bool holds_data_descriptor(std::uint32_t group) const;
-    constexpr bool holds_descriptor(std::uint32_t group) const;
-    constexpr control_step serve(std::uint32_t node);
+    FIXEDTEXT_CONSTEXPR_PARSE control_step walk(bool item_remains);
+    FIXEDTEXT_CONSTEXPR_PARSE bool holds_data_descriptor(std::uint32_t group) const;
+    FIXEDTEXT_CONSTEXPR_PARSE bool holds_descriptor(std::uint32_t group) const;
+    FIXEDTEXT_CONSTEXPR_PARSE control_step serve(std::uint32_t node);
 
     const std::vector<format_node>& nodes_;
     group_stack open_;
@@ -107,21 +113,21 @@ private:
     std::int32_t item_number_ = 0;
 };
 
-constexpr bool format_control::holds_data_descriptor(std::uint32_t group) const {
+FIXEDTEXT_CONSTEXPR_PARSE bool format_control::holds_data_descriptor(std::uint32_t group) const {
     for (std::uint32_t i = group + 1; i < nodes_[group].end; ++i) {
         if (is_data_descriptor(nodes_[i].kind)) return true;
     }
     return false;
 }
 
-constexpr bool format_control::holds_descriptor(std::uint32_t group) const {
+FIXEDTEXT_CONSTEXPR_PARSE bool format_control::holds_descriptor(std::uint32_t group) const {
     for (std::uint32_t i = group + 1; i < nodes_[group].end; ++i) {
         if (nodes_[i].kind != descriptor_kind::group) return true;
     }
     return false;
 }
 
-constexpr control_step format_control::serve(std::uint32_t node) {
+FIXEDTEXT_CONSTEXPR_PARSE control_step format_control::serve(std::uint32_t node) {
     current_ = node;
     served_ = 1;
     used_since_reversion_ = true;
@@ -129,14 +135,14 @@ constexpr control_step format_control::serve(std::uint32_t node) {
     return {control_outcome::descriptor, &nodes_[node]};
 }
 
-constexpr format_failure format_control::failure() const {
+FIXEDTEXT_CONSTEXPR_PARSE format_failure format_control::failure() const {
     if (last_ == control_outcome::exhausted_descriptors) {
         return {"Exhausted data descriptors in format", nodes_[open_.top().node].source_position - 1};
     }
     return {"Insufficient data descriptors in format after reversion", nodes_[0].source_position - 1};
 }
 
-constexpr control_step format_control::walk(bool item_remains) {
+FIXEDTEXT_CONSTEXPR_PARSE control_step format_control::walk(bool item_remains) {
     if (exhausted_) {
         last_ = control_outcome::exhausted_descriptors;
         return {last_, nullptr};

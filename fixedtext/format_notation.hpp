@@ -10,6 +10,18 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <version>
+
+// The parser and format control run while compiling only where the standard library's vector
+// can be used in constant evaluation (libc++ 14 cannot); elsewhere they run at run time alone and
+// literal formats are checked when their statement runs.
+#if defined(__cpp_lib_constexpr_vector) && __cpp_lib_constexpr_vector >= 201907L
+#define FIXEDTEXT_CONSTEXPR_PARSE constexpr
+#define FIXEDTEXT_COMPILE_TIME_CHECKS 1
+#else
+#define FIXEDTEXT_CONSTEXPR_PARSE inline
+#define FIXEDTEXT_COMPILE_TIME_CHECKS 0
+#endif
 
 namespace fixedtext {
 

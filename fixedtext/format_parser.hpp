@@ -16,15 +16,17 @@
 
 namespace fixedtext::detail {
 
-constexpr bool format_blank(char c) { return c == ' ' || c == '\t'; }
-constexpr bool format_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr char format_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+FIXEDTEXT_CONSTEXPR_PARSE bool format_blank(char c) { return c == ' ' || c == '\t'; }
+FIXEDTEXT_CONSTEXPR_PARSE bool format_digit(char c) { return c >= '0' && c <= '9'; }
+FIXEDTEXT_CONSTEXPR_PARSE char format_upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 class format_parser {
 public:
-    constexpr explicit format_parser(std::string_view text) : text_(text) {}
+    FIXEDTEXT_CONSTEXPR_PARSE explicit format_parser(std::string_view text) : text_(text) {}
 
-    constexpr parse_outcome run() {
+    FIXEDTEXT_CONSTEXPR_PARSE parse_outcome run() {
         char c = 0;
         if (!peek(c) || c != '(') {
             fail("Missing initial left parenthesis in format", pos_ < text_.size() ? pos_ : last_read_);
@@ -84,22 +86,22 @@ private:
 
     // The next significant character, upper case; false at the end of the text. Blanks and tabs
     // that are skipped count as read, so that an unexpected end points at the very last one.
-    constexpr bool peek(char& c) {
+    FIXEDTEXT_CONSTEXPR_PARSE bool peek(char& c) {
         while (pos_ < text_.size() && format_blank(text_[pos_])) last_read_ = pos_++;
         if (pos_ == text_.size()) return false;
         c = format_upper(text_[pos_]);
         return true;
     }
-    constexpr void take() { last_read_ = pos_++; }
+    FIXEDTEXT_CONSTEXPR_PARSE void take() { last_read_ = pos_++; }
     // The next significant character is `wanted`: taken, else left.
-    constexpr bool take_if(char wanted) {
+    FIXEDTEXT_CONSTEXPR_PARSE bool take_if(char wanted) {
         char c = 0;
         if (!peek(c) || c != wanted) return false;
         take();
         return true;
     }
 
-    constexpr number read_number() {
+    FIXEDTEXT_CONSTEXPR_PARSE number read_number() {
         number n;
         char c = 0;
         while (peek(c) && format_digit(c)) {
@@ -117,14 +119,14 @@ private:
         return n;
     }
 
-    constexpr bool fail(std::string_view message, std::size_t caret) {
+    FIXEDTEXT_CONSTEXPR_PARSE bool fail(std::string_view message, std::size_t caret) {
         outcome_.ok = false;
         outcome_.failure.message = format_message(message);
         outcome_.failure.caret = caret;
         return false;
     }
-    constexpr bool fail_at_end() { return fail("Unexpected end of format string", last_read_); }
-    constexpr bool fail_unexpected(char c, std::size_t caret) {
+    FIXEDTEXT_CONSTEXPR_PARSE bool fail_at_end() { return fail("Unexpected end of format string", last_read_); }
+    FIXEDTEXT_CONSTEXPR_PARSE bool fail_unexpected(char c, std::size_t caret) {
         format_message message("Unexpected element '");
         message += c;
         message += "' in format\n";
@@ -133,10 +135,12 @@ private:
         outcome_.failure.caret = caret;
         return false;
     }
-    constexpr bool fail_too_large(const number& n) { return fail("Value too large in format", n.last_digit); }
+    FIXEDTEXT_CONSTEXPR_PARSE bool fail_too_large(const number& n) {
+        return fail("Value too large in format", n.last_digit);
+    }
 
     // A number that must be written: its absence is reported at the character found instead.
-    constexpr bool read_required(number& n, std::string_view missing) {
+    FIXEDTEXT_CONSTEXPR_PARSE bool read_required(number& n, std::string_view missing) {
         n = read_number();
         char c = 0;
         if (!n.present) return peek(c) ? fail(missing, pos_) : fail_at_end();
@@ -144,13 +148,13 @@ private:
         return true;
     }
     // A width of at least 1.
-    constexpr bool read_positive(number& n, std::string_view message) {
+    FIXEDTEXT_CONSTEXPR_PARSE bool read_positive(number& n, std::string_view message) {
         if (!read_required(n, message)) return false;
         return n.value > 0 || fail(message, n.last_digit);
     }
 
-    constexpr void add(descriptor_kind kind, std::int32_t repeat, std::int32_t width, std::int32_t digits,
-                       std::int32_t exponent, std::size_t source_position) {
+    FIXEDTEXT_CONSTEXPR_PARSE void add(descriptor_kind kind, std::int32_t repeat, std::int32_t width,
+                                       std::int32_t digits, std::int32_t exponent, std::size_t source_position) {
         const auto index = static_cast<std::uint32_t>(outcome_.format.nodes.size());
         if (kind != descriptor_kind::group && !is_data_descriptor(kind)) outcome_.format.has_control = true;
         outcome_.format.nodes.push_back(
@@ -163,7 +167,7 @@ private:
     static constexpr const char* unterminated = "Unterminated character constant in format";
 
     // "." and d: required for F, E, D, ES, EN; for G only when a "." follows.
-    constexpr bool read_decimals(number& d, bool required) {
+    FIXEDTEXT_CONSTEXPR_PARSE bool read_decimals(number& d, bool required) {
         char c = 0;
         if (!peek(c)) return fail_at_end();
         if (c != '.') return required ? fail("Period required in format", pos_) : true;
@@ -172,7 +176,7 @@ private:
     }
 
     // Ee after Ew.d, ESw.d, ENw.d and Gw.d; -1 when none.
-    constexpr bool read_exponent_width(std::int32_t& e) {
+    FIXEDTEXT_CONSTEXPR_PARSE bool read_exponent_width(std::int32_t& e) {
         e = -1;
         if (!take_if('E')) return true;
         number n;
@@ -182,7 +186,7 @@ private:
     }
 
     // A, I, B, O, Z, L, F, E, D, ES, EN, G: letter is the first letter, already peeked.
-    constexpr bool data_descriptor(std::int32_t repeat, char letter) {
+    FIXEDTEXT_CONSTEXPR_PARSE bool data_descriptor(std::int32_t repeat, char letter) {
         take();
         descriptor_kind kind = descriptor_kind::text;
         switch (letter) {
@@ -252,7 +256,7 @@ private:
     }
 
     // A quoted literal; the opening quote is peeked. A doubled quote inside stands for one.
-    constexpr bool quoted_literal(char quote) {
+    FIXEDTEXT_CONSTEXPR_PARSE bool quoted_literal(char quote) {
         take();
         const std::size_t start = pos_;
         std::int32_t written = 0;
@@ -277,7 +281,7 @@ private:
     }
 
     // nH: the n characters after the H, whatever they are.
-    constexpr bool hollerith(const number& n) {
+    FIXEDTEXT_CONSTEXPR_PARSE bool hollerith(const number& n) {
         take();
         const std::size_t start = pos_;
         if (text_.size() - start < static_cast<std::size_t>(n.value)) {
@@ -289,7 +293,7 @@ private:
         return true;
     }
 
-    constexpr bool position(descriptor_kind kind) {
+    FIXEDTEXT_CONSTEXPR_PARSE bool position(descriptor_kind kind) {
         const std::size_t after = pos_;
         number n;
         if (!read_positive(n, positive_position)) return false;
@@ -297,7 +301,7 @@ private:
         return true;
     }
 
-    constexpr bool setting(descriptor_kind kind, std::int32_t value) {
+    FIXEDTEXT_CONSTEXPR_PARSE bool setting(descriptor_kind kind, std::int32_t value) {
         take();
         add(kind, 1, value, -1, -1, pos_);
         return true;
@@ -305,7 +309,7 @@ private:
 
     // Everything but a group opened without a count and the list's punctuation. opened: a group
     // began, so what follows is the start of its list.
-    constexpr bool element(bool& opened, std::vector<std::uint32_t>& open_groups) {
+    FIXEDTEXT_CONSTEXPR_PARSE bool element(bool& opened, std::vector<std::uint32_t>& open_groups) {
         char c = 0;
         peek(c);
         // A signed number can only be a scale factor.
@@ -416,7 +420,7 @@ private:
         }
     }
 
-    constexpr bool set_repeat(std::int32_t repeat) {
+    FIXEDTEXT_CONSTEXPR_PARSE bool set_repeat(std::int32_t repeat) {
         outcome_.format.nodes.back().repeat = repeat;
         return true;
     }
@@ -427,6 +431,8 @@ private:
     parse_outcome outcome_;
 };
 
-constexpr parse_outcome parse_record_format_constexpr(std::string_view text) { return format_parser(text).run(); }
+FIXEDTEXT_CONSTEXPR_PARSE parse_outcome parse_record_format_constexpr(std::string_view text) {
+    return format_parser(text).run();
+}
 
 }  // namespace fixedtext::detail

@@ -38,10 +38,16 @@ public:
     /// A record format known at compile time; the place is the call's, taken by default.
     template <typename Text>
     requires std::is_convertible_v<const Text&, std::string_view>
+#if FIXEDTEXT_COMPILE_TIME_CHECKS
     consteval basic_format_string(const Text& text, source_location where = source_location::current())
         : text_(text), where_(where) {
         detail::check_record_format<Values...>(text_);
     }
+#else
+    // Checked when the statement runs (see FIXEDTEXT_COMPILE_TIME_CHECKS).
+    constexpr basic_format_string(const Text& text, source_location where = source_location::current())
+        : text_(text), where_(where) {}
+#endif
 
     /// A record format known only at run time. Never throws.
     constexpr basic_format_string(runtime_format format) noexcept : text_(format.text), where_(format.where) {}

@@ -20,6 +20,10 @@ endfunction()
 
 # name, the regular expression the compiler's output must match, the statement.
 function(format_must_not_compile name expected code)
+  # The expected texts are g++'s wording; clang's own cases follow below.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
   format_check_source(${name} "${code}" source)
   format_check_command(${CMAKE_CXX_COMPILER} ${source} command)
   add_test(NAME compile_time_format.${name} COMMAND ${command})

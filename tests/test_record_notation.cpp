@@ -561,10 +561,12 @@ TEST_F(notation, rows_as_spans_and_ranges) {
 }
 
 // The parser runs in constant evaluation as well.
+#if FIXEDTEXT_COMPILE_TIME_CHECKS
 static_assert(detail::parse_record_format_constexpr("(2F16.6)").ok);
 static_assert(detail::parse_record_format_constexpr("(1P2E12.4,'x''y',T5,SP,RN,DC,:)").format.nodes.size() == 9);
 static_assert(!detail::parse_record_format_constexpr("(3Q12.6)").ok);
 static_assert(detail::parse_record_format_constexpr("(3Q12.6)").failure.caret == 2);
+#endif
 
 }  // namespace
 }  // namespace fixedtext
