@@ -16,10 +16,14 @@
 // can be used in constant evaluation (libc++ 14 cannot); elsewhere they run at run time alone and
 // literal formats are checked when their statement runs.
 #if defined(__cpp_lib_constexpr_vector) && __cpp_lib_constexpr_vector >= 201907L
+/// `constexpr` where the parser and format control can run while compiling, else `inline`.
 #define FIXEDTEXT_CONSTEXPR_PARSE constexpr
+/// 1 when literal record formats are checked while compiling, 0 when only at run time.
 #define FIXEDTEXT_COMPILE_TIME_CHECKS 1
 #else
+/// `constexpr` where the parser and format control can run while compiling, else `inline`.
 #define FIXEDTEXT_CONSTEXPR_PARSE inline
+/// 1 when literal record formats are checked while compiling, 0 when only at run time.
 #define FIXEDTEXT_COMPILE_TIME_CHECKS 0
 #endif
 
