@@ -7,7 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 build="${1:-$root/build/style}"
 
-mapfile -t sources < <(git ls-files '*.cpp' '*.hpp' '*.h' | grep -v '^tests/consumer/')
+mapfile -t sources < <(git ls-files '*.cpp' '*.hpp' '*.h')
 echo "== clang-format (${#sources[@]} files)"
 clang-format --dry-run -Werror "${sources[@]}"
 

@@ -15,8 +15,8 @@ int main() {
         {123456.7f, 42 * 0.2f, 47 * 0.2f},     // ************    8.400001    9.400001
     };
 
-    fixedtext::st_open(statement{.unit = table_unit, .source_label = "main.cpp", .line = __LINE__,
-                                 .file_name = "table.txt"});
+    fixedtext::st_open(
+        statement{.unit = table_unit, .source_label = "main.cpp", .line = __LINE__, .file_name = "table.txt"});
     for (const auto& row : rows) {
         fixedtext::format_record(statement{.unit = table_unit, .source_label = "main.cpp", .line = __LINE__},
                                  "(3F12.6)", {row[0], row[1], row[2]});
