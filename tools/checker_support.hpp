@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -34,6 +36,32 @@ void run_parallel(std::uint64_t count, unsigned threads, CheckIndex check_index)
         });
     }
     for (std::thread& worker : workers) worker.join();
+}
+
+// The options every checker takes: how many patterns, how many threads, a quick sample.
+struct sweep_options {
+    std::uint64_t stride = 1;
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    bool sample = false;
+};
+
+// Reads --stride N, --threads T or --sample at argv[i] (moving i past a value). Returns 1 when
+// taken, 0 when argv[i] is another option, -1 when its value is missing or 0.
+inline int read_sweep_option(int argc, char** argv, int& i, sweep_options& options) {
+    const std::string_view argument = argv[i];
+    if (argument == "--sample") {
+        options.sample = true;
+        return 1;
+    }
+    if ((argument != "--stride" && argument != "--threads") || i + 1 >= argc) return 0;
+    const unsigned long long value = std::strtoull(argv[++i], nullptr, 10);
+    if (value == 0) return -1;
+    if (argument == "--stride") {
+        options.stride = value;
+    } else {
+        options.threads = static_cast<unsigned>(value);
+    }
+    return 1;
 }
 
 }  // namespace fixedtext_tools

@@ -139,20 +139,12 @@ int usage() {
 int main(int argc, char** argv) {
     fixed_descriptor descriptor;
     const char* descriptor_text = nullptr;
-    std::uint64_t stride = 1;
-    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    bool sample = false;
+    fixedtext_tools::sweep_options sweep;
     for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--stride" && i + 1 < argc) {
-            stride = std::strtoull(argv[++i], nullptr, 10);
-            if (stride == 0) return usage();
-        } else if (argument == "--threads" && i + 1 < argc) {
-            threads = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
-            if (threads == 0) return usage();
-        } else if (argument == "--sample") {
-            sample = true;
-        } else if (descriptor_text == nullptr && parse_descriptor(argv[i], descriptor)) {
+        const int taken = fixedtext_tools::read_sweep_option(argc, argv, i, sweep);
+        if (taken < 0) return usage();
+        if (taken > 0) continue;
+        if (descriptor_text == nullptr && parse_descriptor(argv[i], descriptor)) {
             descriptor_text = argv[i];
         } else {
             return usage();
@@ -170,14 +162,15 @@ int main(int argc, char** argv) {
             checker.check(pattern_of(index), buffer);
         };
     };
-    if (sample) {
+    if (sweep.sample) {
         const std::vector<std::uint32_t> patterns = sample_patterns(descriptor.d);
         checked = patterns.size();
-        run_parallel(checked, threads, per_thread_check([&patterns](std::uint64_t i) { return patterns[i]; }));
+        run_parallel(checked, sweep.threads, per_thread_check([&patterns](std::uint64_t i) { return patterns[i]; }));
     } else {
-        checked = (all_patterns + stride - 1) / stride;
-        run_parallel(checked, threads,
-                     per_thread_check([stride](std::uint64_t i) { return static_cast<std::uint32_t>(i * stride); }));
+        checked = (all_patterns + sweep.stride - 1) / sweep.stride;
+        run_parallel(checked, sweep.threads, per_thread_check([stride = sweep.stride](std::uint64_t i) {
+                         return static_cast<std::uint32_t>(i * stride);
+                     }));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("F%d.%d: %llu patterns checked, %llu mismatches, %.1f seconds\n", descriptor.w, descriptor.d,

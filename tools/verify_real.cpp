@@ -291,12 +291,13 @@ int main(int argc, char** argv) {
     std::int32_t scale = 0;
     bool plus = false;
     bool comma = false;
-    std::uint64_t stride = 1;
-    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    bool sample = false;
+    fixedtext_tools::sweep_options sweep;
     std::uint64_t doubles = 0;
     std::uint64_t seed = 1;
     for (int i = 1; i < argc; ++i) {
+        const int taken = fixedtext_tools::read_sweep_option(argc, argv, i, sweep);
+        if (taken < 0) return usage();
+        if (taken > 0) continue;
         const std::string argument = argv[i];
         if (argument == "--mode" && i + 1 < argc) {
             const std::string name = argv[++i];
@@ -314,14 +315,6 @@ int main(int argc, char** argv) {
             plus = true;
         } else if (argument == "--comma") {
             comma = true;
-        } else if (argument == "--stride" && i + 1 < argc) {
-            stride = std::strtoull(argv[++i], nullptr, 10);
-            if (stride == 0) return usage();
-        } else if (argument == "--threads" && i + 1 < argc) {
-            threads = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
-            if (threads == 0) return usage();
-        } else if (argument == "--sample") {
-            sample = true;
         } else if (argument == "--doubles" && i + 1 < argc) {
             doubles = std::strtoull(argv[++i], nullptr, 10);
             if (doubles == 0) return usage();
@@ -361,24 +354,24 @@ int main(int argc, char** argv) {
         kind = "doubles";
         const std::vector<double> extras = double_extras(cases, doubles / 4, seed);
         checked = doubles + extras.size();
-        run_parallel(checked, threads, [&](std::uint64_t i) {
+        run_parallel(checked, sweep.threads, [&](std::uint64_t i) {
             thread_local std::vector<char> buffer;
             const double value =
                 i < doubles ? std::bit_cast<double>(splitmix(seed * 0x100000000ull + i)) : extras[i - doubles];
             check_value(value, cases, buffer);
         });
-    } else if (sample) {
+    } else if (sweep.sample) {
         const std::vector<float> values = float_sample(cases);
         checked = values.size();
-        run_parallel(checked, threads, [&](std::uint64_t i) {
+        run_parallel(checked, sweep.threads, [&](std::uint64_t i) {
             thread_local std::vector<char> buffer;
             check_value(values[i], cases, buffer);
         });
     } else {
-        checked = (all_patterns + stride - 1) / stride;
-        run_parallel(checked, threads, [&](std::uint64_t i) {
+        checked = (all_patterns + sweep.stride - 1) / sweep.stride;
+        run_parallel(checked, sweep.threads, [&](std::uint64_t i) {
             thread_local std::vector<char> buffer;
-            check_value(std::bit_cast<float>(static_cast<std::uint32_t>(i * stride)), cases, buffer);
+            check_value(std::bit_cast<float>(static_cast<std::uint32_t>(i * sweep.stride)), cases, buffer);
         });
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
