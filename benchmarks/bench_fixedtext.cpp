@@ -342,6 +342,13 @@ const ratio_target targets[] = {
     {"reference_fixed", "edit_fixed", 1.0 / 1.2},
     {"reference_write", "format_record", 1.0 / 1.5},
     {"fmt_compiled", "format_record", 3.0},
+    // bench_real_editing.cpp: each real editor within 1.2 times its single-descriptor editor.
+    {"reference_single", "fixedtext_single", 1.0 / 1.2},
+    {"reference_double", "fixedtext_double", 1.0 / 1.2},
+    {"to_chars_single", "fixedtext_single", 3.0},
+    {"to_chars_double", "fixedtext_double", 3.0},
+    {"snprintf_single", "fixedtext_single", 10.0},
+    {"snprintf_double", "fixedtext_double", 10.0},
 };
 
 template <typename Base>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Real editing per field (E, ES, G, and F of doubles) against snprintf and std::to_chars on the
 // same inputs: 4096 values of random sign with magnitudes spread evenly over 10^-10 .. 10^10, as
-// singles and as doubles. Each benchmark counts fields per second ("items").
+// singles and as doubles. Each benchmark counts fields per second ("items"). The single-descriptor
+// editors of reference_real_editors.hpp run on the same inputs as the bound of each field.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "fixedtext/real_editing.hpp"
+#include "reference_real_editors.hpp"
 
 namespace {
 
@@ -90,5 +92,52 @@ REAL_BENCHMARKS(ES24_16_double, double, ES24_16, "%24.16e", std::chars_format::s
 REAL_BENCHMARKS(G14_6_single, single, G14_6, "%14.6g", std::chars_format::general, 6);
 REAL_BENCHMARKS(G14_6_double, double, G14_6, "%14.6g", std::chars_format::general, 6);
 REAL_BENCHMARKS(F30_6_double, double, F30_6, "%30.6f", std::chars_format::fixed, 6);
+
+// ---------------------------------------------------------------------------------------------
+// The single-descriptor editors, inlined into the same loop, and the library's D12.5 and EN15.6
+// with the nearest printf forms as anchors (printf has neither the letter D nor engineering
+// exponents; %15.7e shows eight digits where EN15.6 shows seven to nine).
+
+namespace refs = reference_real_editors;
+
+template <auto Edit>
+struct plain_editor {
+    template <typename Real>
+    char* operator()(char* out, Real v) const {
+        Edit(out, v);
+        return out;
+    }
+};
+
+template <typename Edit>
+void reference_single(benchmark::State& state, Edit edit) {
+    run_fields<float>(state, edit);
+}
+
+template <typename Edit>
+void reference_double(benchmark::State& state, Edit edit) {
+    run_fields<double>(state, edit);
+}
+
+constexpr fixedtext::real_descriptor D12_5{real_form::exponent_d, 12, 5, -1};
+constexpr fixedtext::real_descriptor EN15_6{real_form::engineering, 15, 6, -1};
+
+REAL_BENCHMARKS(D12_5_single, single, D12_5, "%12.5e", std::chars_format::scientific, 5);
+REAL_BENCHMARKS(D12_5_double, double, D12_5, "%12.5e", std::chars_format::scientific, 5);
+REAL_BENCHMARKS(EN15_6_single, single, EN15_6, "%15.7e", std::chars_format::scientific, 7);
+REAL_BENCHMARKS(EN15_6_double, double, EN15_6, "%15.7e", std::chars_format::scientific, 7);
+
+BENCHMARK_CAPTURE(reference_single, E12_5_single, plain_editor<refs::edit_e12_5<float>>{});
+BENCHMARK_CAPTURE(reference_double, E12_5_double, plain_editor<refs::edit_e12_5<double>>{});
+BENCHMARK_CAPTURE(reference_single, D12_5_single, plain_editor<refs::edit_d12_5<float>>{});
+BENCHMARK_CAPTURE(reference_double, D12_5_double, plain_editor<refs::edit_d12_5<double>>{});
+BENCHMARK_CAPTURE(reference_single, ES14_6_single, plain_editor<refs::edit_es14_6<float>>{});
+BENCHMARK_CAPTURE(reference_double, ES14_6_double, plain_editor<refs::edit_es14_6<double>>{});
+BENCHMARK_CAPTURE(reference_single, EN15_6_single, plain_editor<refs::edit_en15_6<float>>{});
+BENCHMARK_CAPTURE(reference_double, EN15_6_double, plain_editor<refs::edit_en15_6<double>>{});
+BENCHMARK_CAPTURE(reference_single, G14_6_single, plain_editor<refs::edit_g14_6<float>>{});
+BENCHMARK_CAPTURE(reference_double, G14_6_double, plain_editor<refs::edit_g14_6<double>>{});
+BENCHMARK_CAPTURE(reference_double, ES24_16_double, plain_editor<refs::edit_es24_16>{});
+BENCHMARK_CAPTURE(reference_double, F30_6_double, plain_editor<refs::edit_f30_6>{});
 
 }  // namespace

@@ -33,6 +33,21 @@ inline constexpr std::uint64_t powers_of_ten[] = {1ull,
                                                   100000000000000ull,
                                                   1000000000000000ull};
 
+// The decimal digits of n ending just before end, "0" for zero, two at a time; returns the first.
+inline char* put_integer_digits(char* end, std::uint64_t n) {
+    do {
+        if (n >= 10) {
+            end -= 2;
+            std::memcpy(end, digit_pairs + (n % 100) * 2, 2);
+            n /= 100;
+        } else {
+            *--end = static_cast<char>('0' + n);
+            n = 0;
+        }
+    } while (n != 0);
+    return end;
+}
+
 // NaN and the infinities, for w from 9 on: "NaN" or a signed "Infinity", right-justified.
 template <int W>
 void special_field(char* out, std::uint32_t bits) {
@@ -71,7 +86,7 @@ void edit_f6(char* out, float value) {
         std::memset(out, '*', W);
         return;
     }
-    std::uint64_t integer = r / 1000000u;
+    const std::uint64_t integer = r / 1000000u;
     const auto decimals = static_cast<std::uint32_t>(r - integer * 1000000u);
     std::memset(out, ' ', W);
     char* p = out + W;
@@ -79,18 +94,8 @@ void edit_f6(char* out, float value) {
     std::memcpy(p - 4, digit_pairs + (decimals / 100 % 100) * 2, 2);
     std::memcpy(p - 6, digit_pairs + (decimals / 10000) * 2, 2);
     p[-7] = '.';
-    p -= 7;
     // The integer digits, "0" for none: the width check left room for them (and for a sign).
-    do {
-        if (integer >= 10) {
-            p -= 2;
-            std::memcpy(p, digit_pairs + (integer % 100) * 2, 2);
-            integer /= 100;
-        } else {
-            *--p = static_cast<char>('0' + integer);
-            integer = 0;
-        }
-    } while (integer != 0);
+    p = put_integer_digits(p - 7, integer);
     // The sign goes in front of the digits, or onto a blank that stays one when there is none; a
     // positive value may fill the field, and then the blank lands on its first digit's place
     // before that is written again.
