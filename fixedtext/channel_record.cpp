@@ -78,19 +78,6 @@ write_frame begin_write(const statement& s) {
     return {c, c.formats};
 }
 
-char* whole_record_room(channel& c, std::size_t length) {
-    if (c.end_of_file != end_of_file_state::at_end || c.room < static_cast<std::int64_t>(length)) return nullptr;
-    return record_room(*c.bytes, length + c.terminator.size());
-}
-
-void complete_whole_record(channel& c, std::size_t length) {
-    stream& bytes = *c.bytes;
-    char* end = bytes.buffer.get() + bytes.pending + length;
-    for (const char t : c.terminator) *end++ = t;  // one or two bytes: no call for them
-    append_record(bytes, length + c.terminator.size());
-    release_channel();
-}
-
 }  // namespace detail
 
 void st_write(const statement& s) { detail::begin_write(s); }

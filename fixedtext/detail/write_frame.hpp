@@ -4,13 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
+#include "fixedtext/detail/channel_table.hpp"
 #include "fixedtext/detail/format_cache.hpp"
+#include "fixedtext/detail/stream.hpp"
 #include "fixedtext/statement.hpp"
 
 namespace fixedtext::detail {
-
-struct channel;
 
 struct write_frame {
     channel& held;
@@ -22,8 +23,18 @@ write_frame begin_write(const statement& s);
 // Room for a record of length characters and its terminator in the stream's buffer, when the
 // record can go there as st_write_done would send it: not the first record of a connection (it
 // cuts stale content), within the record length, without a write-out. Null otherwise.
-char* whole_record_room(channel& c, std::size_t length);
+// Inline: they are most of what a short record costs beside its fields.
+inline char* whole_record_room(channel& c, std::size_t length) {
+    if (c.end_of_file != end_of_file_state::at_end || c.room < static_cast<std::int64_t>(length)) return nullptr;
+    return record_room(*c.bytes, length + c.terminator.size());
+}
 // The record edited at whole_record_room completes with its terminator; the statement ends.
-void complete_whole_record(channel& c, std::size_t length);
+inline void complete_whole_record(channel& c, std::size_t length) {
+    stream& bytes = *c.bytes;
+    char* end = bytes.buffer.get() + bytes.pending + length;
+    for (const char t : c.terminator) *end++ = t;  // one or two bytes: no call for them
+    append_record(bytes, length + c.terminator.size());
+    release_channel();
+}
 
 }  // namespace fixedtext::detail
