@@ -32,7 +32,9 @@ inline char* whole_record_room(channel& c, std::size_t length) {
 inline void complete_whole_record(channel& c, std::size_t length) {
     stream& bytes = *c.bytes;
     char* end = bytes.buffer.get() + bytes.pending + length;
-    for (const char t : c.terminator) *end++ = t;  // one or two bytes: no call for them
+    // One or two bytes: stored, not copied by a call.
+    end[0] = c.terminator[0];
+    if (c.terminator.size() > 1) end[1] = c.terminator[1];
     append_record(bytes, length + c.terminator.size());
     release_channel();
 }
