@@ -211,7 +211,9 @@ std::vector<float> whole_rows(const std::vector<float>& values) {
 void time_format_record(benchmark::State& state, const std::vector<float>& values) {
     const std::vector<float> rows = whole_rows(values);
     const temporary_file file;
-    const fixedtext::statement open{bench_unit, "bench", 1, file.path()};
+    // A 64 KiB buffer and a close that leaves the data's way to the device to the system, as the
+    // reference's.
+    const fixedtext::statement open{bench_unit, "bench", 1, file.path(), false, 65536};
     const fixedtext::statement write{bench_unit, "bench", 2};
     fixedtext::st_open(open);
     std::size_t next = 0;

@@ -112,6 +112,7 @@ void connect_file(const statement& s) {
 
     stream_shape shape = shape_of_descriptor(fd, status);
     shape.sync_at_close = s.sync_at_close;
+    shape.buffer_size = s.buffer_size;
     if (!open_stream(c.byte_stream, fd, shape) || !detail::allocate_record_buffer(c, detail::file_record_buffer_size) ||
         !detail::set_name(c, s.file_name)) {
         int ignored = 0;

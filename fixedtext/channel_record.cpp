@@ -8,6 +8,7 @@
 #include "fixedtext/channel.hpp"
 #include "fixedtext/detail/channel_table.hpp"
 #include "fixedtext/detail/format_cache.hpp"
+#include "fixedtext/detail/write_frame.hpp"
 #include "fixedtext/failure.hpp"
 
 namespace fixedtext {
@@ -65,16 +66,21 @@ void cut_stale_content(channel& c, const statement& s) {
 
 }  // namespace
 
+namespace detail {
+
 // The statement takes its channel's lock here and keeps it until st_write_done (or its failure).
-void st_write(const statement& s) {
-    // A statement of this thread that never ended does not keep its channel.
-    detail::end_statement();
-    channel& c = detail::statement_channel(s);
-    if (c.action == detail::channel_action::read) {
+write_frame begin_write(const statement& s) {
+    channel& c = begin_statement(s);
+    if (c.action == channel_action::read) [[unlikely]] {
         fail_statement(s, action_failure, "Cannot write to file opened for READ");
     }
     begin_record(c);
+    return {c, c.formats};
 }
+
+}  // namespace detail
+
+void st_write(const statement& s) { detail::begin_write(s); }
 
 char* write_block(const statement& s, std::size_t n) {
     channel& c = detail::statement_channel(s);

@@ -216,6 +216,19 @@ channel& statement_channel(const statement& s) {
     return *c;
 }
 
+channel& begin_statement(const statement& s) {
+    release_channel();
+    if (channel* c = recent_slot(s.unit)) [[likely]] {
+        c->lock.lock();
+        if (c->connected && c->number == s.unit && c->bytes != nullptr) [[likely]] {
+            held_channel = c;
+            return *c;
+        }
+        c->lock.unlock();
+    }
+    return statement_channel(s);
+}
+
 void end_statement() { release_channel(); }
 
 // The process is ending and its channels are closed: a statement of another thread waits for

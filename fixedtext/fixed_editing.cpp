@@ -364,6 +364,11 @@ void edit_fixed(char* out, float value, std::int32_t w, std::int32_t d) {
 
 namespace detail {
 
+fixed_editor fixed_editor_for(std::int32_t w, std::int32_t d) {
+    const std::uint32_t shape = compact_shape(w, d);
+    return shape < compact_shapes ? compact_editors[shape] : nullptr;
+}
+
 bool edit_fixed_by(fixed_route route, char* out, float value, std::int32_t w, std::int32_t d) {
     expects(w >= 1 && d >= 0, fixed_contract);
     const single_parts v(value);

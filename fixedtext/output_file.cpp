@@ -45,13 +45,14 @@ std::int32_t connected_unit(const source_location& where, std::string_view name,
 }  // namespace
 
 output_file::output_file(std::string_view name, failure_mode mode, source_location where)
-    : output_file(name, file_options{mode, true}, where) {}
+    : output_file(name, file_options{mode, true, 0}, where) {}
 
 output_file::output_file(std::string_view name, file_options options, source_location where)
     : unit_(no_private_unit), mode_(options.mode), opened_at_(where) {
     const scoped_failure_mode in_mode(mode_);
     unit_ = connected_unit(where, name, [&](statement s) {
         s.sync_at_close = options.sync_at_close;
+        s.buffer_size = options.buffer_size;
         detail::open_private_unit(s);
     });
 }

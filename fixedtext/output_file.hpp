@@ -5,6 +5,7 @@
 /// program's own unit numbers can meet.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -30,6 +31,9 @@ struct file_options {
     /// At close, a regular file that received writes has its data forced to the device before
     /// close() returns (a refusal fails the close). Off, the close leaves that to the system.
     bool sync_at_close = true;
+    /// The bytes the file buffers before it hands them to the system, rounded up to a multiple of
+    /// 64 (at most 2^30); 0 means 8192.
+    std::size_t buffer_size = 0;
 };
 
 /// One file channel of its own. Movable, not copyable.

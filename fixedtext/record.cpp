@@ -12,8 +12,10 @@
 
 #include "fixedtext/channel.hpp"
 #include "fixedtext/detail/contract.hpp"
+#include "fixedtext/detail/flat_record.hpp"
 #include "fixedtext/detail/format_cache.hpp"
 #include "fixedtext/detail/storage.hpp"
+#include "fixedtext/detail/write_frame.hpp"
 #include "fixedtext/edit_settings.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/field_editing.hpp"
@@ -22,6 +24,7 @@
 #include "fixedtext/integer_bases.hpp"
 #include "fixedtext/item_descriptors.hpp"
 #include "fixedtext/real_editing.hpp"
+#include "fixedtext/test_seam.hpp"
 
 namespace fixedtext {
 
@@ -354,14 +357,46 @@ private:
     bool default_settings_ = true;
 };
 
+const cached_format& cached_parse(const statement& s, format_cache& formats, std::string_view record_format) {
+    const cached_format& cached =
+        detail::with_storage([&]() -> const cached_format& { return formats.lookup(record_format); });
+    if (!cached.parsed.ok) [[unlikely]]
+        fail_format(s, record_format, cached.parsed.failure);
+    return cached;
+}
+
+// Out of line, so that the flat path saves no registers for format control.
 template <typename Items>
-void on_channel(const statement& s, std::string_view record_format, Items items) {
-    st_write(s);
-    const parse_outcome& parsed =
-        detail::with_storage([&]() -> const parse_outcome& { return st_format_cache(s).lookup(record_format); });
-    if (!parsed.ok) fail_format(s, record_format, parsed.failure);
+[[gnu::noinline]] void run_on_channel(const statement& s, std::string_view record_format, const parsed_format& format,
+                                      Items items) {
     channel_destination out(s);
-    statement_run<channel_destination, Items>(out, s, record_format, items).run(parsed.format);
+    statement_run<channel_destination, Items>(out, s, record_format, items).run(format);
+}
+
+thread_local std::uint64_t flat_statements = 0;
+
+// Singles under a flat format, no more of them than it has fields: one record, edited where it
+// lands. Anything else takes format control.
+bool takes_flat_path(const detail::flat_record& flat, std::span<const item> items) {
+    if (items.size() > flat.fields) return false;
+    for (const item& value : items) {
+        if (value.kind != item_kind::real) return false;
+    }
+    return true;
+}
+
+void write_flat(const statement& s, detail::channel& c, const detail::flat_record& flat, std::span<const item> items) {
+    ++flat_statements;
+    const std::size_t length = flat.columns[items.size()];
+    const auto single = [&](std::size_t k) { return items[k].real; };
+    if (char* record = detail::whole_record_room(c, length)) [[likely]] {
+        detail::edit_flat_record(flat, record, single, items.size());
+        detail::complete_whole_record(c, length);
+        return;
+    }
+    // The first record of a connection, a full buffer, a record too long: the usual frame.
+    if (length > 0) detail::edit_flat_record(flat, write_block(s, length), single, items.size());
+    st_write_done(s);
 }
 
 template <typename Items>
@@ -374,12 +409,21 @@ void into_buffer(std::span<char> buffer, const statement& s, std::string_view re
 
 }  // namespace
 
+std::uint64_t test_seam::flat_statements_of_this_thread() { return flat_statements; }
+
 void format_record(const statement& s, std::string_view record_format, std::span<const item> items) {
-    on_channel(s, record_format, span_items(items));
+    const detail::write_frame frame = detail::begin_write(s);
+    const cached_format& cached = cached_parse(s, frame.formats, record_format);
+    if (cached.flat.flat() && takes_flat_path(cached.flat, items)) {
+        write_flat(s, frame.held, cached.flat, items);
+        return;
+    }
+    run_on_channel(s, record_format, cached.parsed.format, span_items(items));
 }
 
 void format_record(const statement& s, std::string_view record_format, item_source items) {
-    on_channel(s, record_format, source_items(items));
+    const detail::write_frame frame = detail::begin_write(s);
+    run_on_channel(s, record_format, cached_parse(s, frame.formats, record_format).parsed.format, source_items(items));
 }
 
 void format_record(std::span<char> buffer, const statement& s, std::string_view record_format,

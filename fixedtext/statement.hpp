@@ -3,6 +3,7 @@
 /// The statement record that every statement carries for the duration of one call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -25,6 +26,9 @@ struct statement {
     /// the device (fdatasync; _commit on Windows) before it returns, and a refusal fails like a
     /// refused write. False leaves the moment to the system, for files whose loss a crash may cost.
     bool sync_at_close = true;
+    /// st_open only: the bytes the connection buffers before it hands them to the system, rounded
+    /// up to a multiple of 64 (at most 2^30); 0 means 8192. Larger buffers mean fewer writes.
+    std::size_t buffer_size = 0;
 };
 
 }  // namespace fixedtext

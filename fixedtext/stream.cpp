@@ -15,22 +15,19 @@ using platform::file_offset;
 
 constexpr std::size_t bits_per_word = 64;
 
+constexpr std::size_t ends_bytes(std::size_t capacity) { return capacity / bits_per_word * sizeof(std::uint64_t); }
+
 void note_written(stream& s, std::size_t count) {
     s.position += static_cast<file_offset>(count);
     s.written = true;
     if (s.seekable() && s.position > s.length) s.length = s.position;
 }
 
-void mark_record_end(stream& s, std::size_t end) {
-    const std::size_t bit = end - 1;
-    s.record_ends[bit / bits_per_word] |= std::uint64_t{1} << (bit % bits_per_word);
-}
-
 // How many of the first done bytes of the buffer are whole records.
 std::size_t whole_records_in(const stream& s, std::size_t done) {
     for (std::size_t end = done; end > 0; --end) {
         const std::size_t bit = end - 1;
-        if ((s.record_ends[bit / bits_per_word] >> (bit % bits_per_word)) & 1u) return end;
+        if ((s.record_ends()[bit / bits_per_word] >> (bit % bits_per_word)) & 1u) return end;
     }
     return 0;
 }
@@ -129,19 +126,18 @@ int buffered_flush(stream& s, int* error) {
     // Bytes that could not be written are dropped: the failure is reported, never retried.
     const int result = write_fully(s, s.buffer.get(), count, true, error);
     s.pending = 0;
-    std::memset(s.record_ends, 0, sizeof s.record_ends);
+    std::memset(s.record_ends(), 0, ends_bytes(s.capacity));
     return result;
 }
 
 int buffered_write(stream& s, const void* data, std::size_t size, int* error) {
-    if (s.pending > 0 && size > stream_buffer_size - s.pending) {
+    if (s.pending > 0 && size > s.capacity - s.pending) {
         if (buffered_flush(s, error) != 0) return -1;
     }
-    if (s.pending == 0 && size > direct_write_size) return write_fully(s, data, size, false, error);
+    if (s.pending == 0 && size > s.direct_size()) return write_fully(s, data, size, false, error);
     if (size == 0) return 0;
     std::memcpy(s.buffer.get() + s.pending, data, size);
-    s.pending += size;
-    mark_record_end(s, s.pending);
+    append_record(s, size);
     return 0;
 }
 
@@ -189,18 +185,26 @@ bool open_stream(stream& s, int fd, const stream_shape& shape, char* buffer_room
     s.owns_descriptor = true;
     s.position = shape.position;
     s.pending = 0;
-    std::memset(s.record_ends, 0, sizeof s.record_ends);
     if (!shape.buffered) {
         s.operations = &unbuffered_operations;
         return true;
     }
     s.operations = &buffered_operations;
+    const std::size_t capacity = stream_buffer_size_for(shape.buffer_size);
     if (buffer_room != nullptr) {
         s.buffer = detail::static_bytes(buffer_room);
-    } else if (!s.buffer || !s.buffer.get_deleter().owned) {
-        s.buffer = detail::allocate_bytes(stream_buffer_size);
+    } else if (!s.buffer || !s.buffer.get_deleter().owned || s.capacity != capacity) {
+        // A buffer of another size keeps its record ends after its bytes.
+        s.buffer.reset();
+        s.buffer = detail::allocate_bytes(capacity == stream_buffer_size ? capacity : capacity + ends_bytes(capacity));
     }
-    return s.buffer != nullptr;
+    s.capacity = buffer_room != nullptr ? stream_buffer_size : capacity;
+    if (!s.buffer) {
+        s.capacity = stream_buffer_size;
+        return false;
+    }
+    std::memset(s.record_ends(), 0, ends_bytes(s.capacity));
+    return true;
 }
 
 std::unique_ptr<stream> make_stream(int fd, const stream_shape& shape) {

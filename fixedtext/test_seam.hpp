@@ -24,4 +24,8 @@ void reset_recursion_guard();
 // format a cache still holds parses nothing.
 std::uint64_t format_parses();
 
+// Statements of this thread that format_record served as a flat record (a plain list of F fields
+// and singles, edited without format control).
+std::uint64_t flat_statements_of_this_thread();
+
 }  // namespace fixedtext::test_seam

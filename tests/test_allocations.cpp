@@ -16,6 +16,7 @@
 
 #include "fixedtext/channel.hpp"
 #include "fixedtext/record.hpp"
+#include "fixedtext/test_seam.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -122,15 +123,34 @@ TEST(allocations, none_per_record_after_the_first) {
     const std::string path = folder / "records.dat";
     const statement write{file_unit, "allocations", 2};
 
-    fixedtext::st_open({file_unit, "allocations", 1, path});
-    const counts file = allocations_of_records([&](int i) {
+    const auto flat_record = [&](int i) {
         const float x = static_cast<float>(i) * 0.25f;
         fixedtext::format_record(write, "(3F12.6)", {x, -x, x / 3.0f});
-    });
+    };
+    const std::uint64_t flat_before = fixedtext::test_seam::flat_statements_of_this_thread();
+    fixedtext::st_open({file_unit, "allocations", 1, path});
+    const counts file = allocations_of_records(flat_record);
     fixedtext::st_close(write);
     // The first record parses the format into storage of its own: the counter sees the library.
     EXPECT_GT(file.first, 0);
     EXPECT_EQ(file.rest, 0) << "\"(3F12.6)\" on a file channel";
+    EXPECT_EQ(fixedtext::test_seam::flat_statements_of_this_thread() - flat_before, records_counted + 1u);
+
+    // A buffer of another size is made at the open, once.
+    const std::string wide_path = folder / "wide.dat";
+    fixedtext::st_open({file_unit, "allocations", 1, wide_path, true, 65536});
+    const counts wide = allocations_of_records(flat_record);
+    fixedtext::st_close(write);
+    EXPECT_EQ(wide.rest, 0) << "\"(3F12.6)\" on a file channel with a 64 KiB buffer";
+    const counts general = [&] {
+        fixedtext::st_open({file_unit, "allocations", 1, wide_path, true, 65536});
+        const counts made = allocations_of_records([&](int i) {
+            fixedtext::format_record(write, "(F8.3,1X,I5,A)", {static_cast<float>(i), i, "."});
+        });
+        fixedtext::st_close(write);
+        return made;
+    }();
+    EXPECT_EQ(general.rest, 0) << "\"(F8.3,1X,I5,A)\" on a file channel";
 
     counts console{};
     {

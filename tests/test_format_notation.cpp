@@ -346,7 +346,7 @@ class counted_cache {
 public:
     std::uint64_t parses_of(std::string_view text) {
         const std::uint64_t before = test_seam::format_parses();
-        last_ = &cache_.lookup(text);
+        last_ = &cache_.lookup(text).parsed;
         return test_seam::format_parses() - before;
     }
     const parse_outcome& last() const { return *last_; }

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 // file_throughput [--records N] [--repetitions R] [--memory-records M] [--inputs NAME] [--dir D]
+//                 [--before PROGRAM]
 //
 // Writes N records of "(3F12.6)" (the rows of one input set of bench_inputs.hpp, over and over) to a
 // new file in D, once per writer and repetition, the writers interleaved within each repetition:
-// fixedtext's format_record on a file channel, the single-descriptor editor into a 64 KiB buffer
-// emptied with write(2), {fmt} compiled and at run time (format_to a record, fwrite), fprintf and
-// std::ofstream. Each run is a child process of its own, so that its peak resident size (from
-// wait4) is its own; one more run per writer with M records shows whether that peak grows with
-// the count. Prints MB/s and ns per record (median, min, max, spread), the ratio to fixedtext and
-// the peaks. The fixedtext and reference files must be equal byte for byte.
+// fixedtext's format_record on a file channel (with the default 8 KiB buffer, with a 64 KiB one,
+// and with that and no sync at close, as the other writers close), the same writer of another build of this program
+// (--before, for the ratio to an earlier version), the single-descriptor editor into a 64 KiB buffer emptied with
+// write(2), {fmt} compiled and at run time (format_to a record, fwrite), fprintf and std::ofstream. Each run is a child
+// process of its own, so that its peak resident size (from wait4) is its own; one more run per writer with M records
+// shows whether that peak grows with the count. Prints MB/s and ns per record (median, min, max, spread), the ratio to
+// fixedtext and the peaks. Every fixedtext file must equal the reference's byte for byte.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -65,8 +67,9 @@ rows rows_of(std::string_view input_name) {
     std::exit(1);
 }
 
-void write_fixedtext(const std::string& path, std::int64_t records, rows& r) {
-    const fixedtext::statement open{1, "file_throughput", 1, path};
+void write_fixedtext_buffered(const std::string& path, std::int64_t records, rows& r, std::size_t buffer_size,
+                              bool sync_at_close = true) {
+    const fixedtext::statement open{1, "file_throughput", 1, path, sync_at_close, buffer_size};
     const fixedtext::statement write{1, "file_throughput", 2};
     fixedtext::st_open(open);
     for (std::int64_t i = 0; i < records; ++i) {
@@ -74,6 +77,19 @@ void write_fixedtext(const std::string& path, std::int64_t records, rows& r) {
         fixedtext::format_record(write, "(3F12.6)", {row[0], row[1], row[2]});
     }
     fixedtext::st_close(write);
+}
+
+void write_fixedtext(const std::string& path, std::int64_t records, rows& r) {
+    write_fixedtext_buffered(path, records, r, 0);
+}
+
+void write_fixedtext_64k(const std::string& path, std::int64_t records, rows& r) {
+    write_fixedtext_buffered(path, records, r, 65536);
+}
+
+// As the others here do: the close leaves the data's way to the device to the system.
+void write_fixedtext_64k_unsynced(const std::string& path, std::int64_t records, rows& r) {
+    write_fixedtext_buffered(path, records, r, 65536, false);
 }
 
 void write_all(int fd, const char* data, std::size_t size) {
@@ -167,10 +183,16 @@ struct writer {
     const char* name;
     const char* label;
     void (*write)(const std::string& path, std::int64_t records, rows& r);
+    const char* program = nullptr;  // another build's program that runs the writer; null: this one
 };
 
+// The writer that --before runs in the other build: the one it has under the same name.
+const writer before_writer = {"fixedtext", "fixedtext format_record, 8 KiB, --before", nullptr};
+
 const writer writers[] = {
-    {"fixedtext", "fixedtext format_record, file channel", write_fixedtext},
+    {"fixedtext", "fixedtext format_record, 8 KiB buffer", write_fixedtext},
+    {"fixedtext_64k", "fixedtext format_record, 64 KiB buffer", write_fixedtext_64k},
+    {"fixedtext_64k_unsynced", "fixedtext, 64 KiB, no sync at close", write_fixedtext_64k_unsynced},
     {"reference", "reference editor, 64 KiB buffer + write", write_reference},
     {"fmt_compiled", "{fmt} FMT_COMPILE format_to + fwrite", write_fmt_compiled},
     {"fmt_runtime", "{fmt} runtime format_to + fwrite", write_fmt_runtime},
@@ -185,8 +207,8 @@ const writer* writer_named(std::string_view name) {
     return nullptr;
 }
 
-std::string file_path(const std::string& dir, const char* writer_name) {
-    return dir + "/file_throughput_" + std::to_string(getpid()) + "_" + writer_name + ".txt";
+std::string file_path(const std::string& dir, std::size_t writer_index) {
+    return dir + "/file_throughput_" + std::to_string(getpid()) + "_" + std::to_string(writer_index) + ".txt";
 }
 
 // The child: writes the file and prints the seconds it took.
@@ -214,12 +236,13 @@ run_result spawn_run(const char* self, const writer& w, const std::string& path,
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string records_text = std::to_string(records);
-    std::vector<std::string> args{self, "--child", w.name, path, records_text, input_name};
+    const char* program = w.program != nullptr ? w.program : self;
+    std::vector<std::string> args{program, "--child", w.name, path, records_text, input_name};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ) != 0) fail("posix_spawn");
+    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) != 0) fail("posix_spawn");
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     char text[64] = {};
@@ -271,7 +294,7 @@ double median(std::vector<double> v) {
 int usage() {
     std::fprintf(stderr,
                  "usage: file_throughput [--records N] [--repetitions R] [--memory-records M] [--inputs NAME] "
-                 "[--dir D]\n");
+                 "[--dir D] [--before PROGRAM]\n");
     return 2;
 }
 
@@ -289,6 +312,7 @@ int main(int argc, char** argv) {
     std::string input_name = "uniform";
     const char* tmpdir = std::getenv("TMPDIR");
     std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    const char* before = nullptr;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view flag = argv[i];
         if (flag == "--records") {
@@ -301,6 +325,8 @@ int main(int argc, char** argv) {
             input_name = argv[i + 1];
         } else if (flag == "--dir") {
             dir = argv[i + 1];
+        } else if (flag == "--before") {
+            before = argv[i + 1];
         } else {
             return usage();
         }
@@ -309,41 +335,50 @@ int main(int argc, char** argv) {
     rows_of(input_name);  // fails early on an unknown name
     const char* self = "/proc/self/exe";
 
-    constexpr std::size_t count = std::size(writers);
-    std::vector<double> seconds[count];
-    std::vector<double> peaks[count];
-    long peak_at_memory_records[count] = {};
+    std::vector<writer> runs(std::begin(writers), std::end(writers));
+    if (before != nullptr) {
+        runs.push_back(before_writer);
+        runs.back().program = before;
+    }
+    const std::size_t count = runs.size();
+    std::vector<std::vector<double>> seconds(count);
+    std::vector<std::vector<double>> peaks(count);
+    std::vector<long> peak_at_memory_records(count);
     for (std::size_t k = 0; k < count; ++k) {
-        const std::string path = file_path(dir, writers[k].name);
-        peak_at_memory_records[k] = spawn_run(self, writers[k], path, memory_records, input_name).peak_kib;
+        const std::string path = file_path(dir, k);
+        peak_at_memory_records[k] = spawn_run(self, runs[k], path, memory_records, input_name).peak_kib;
         unlink(path.c_str());
     }
+    const std::size_t reference_index = 3;  // the fixedtext writers come first, then the reference
     for (int rep = 0; rep < repetitions; ++rep) {
         // Interleaved, and each repetition starts with another writer, so that no writer always
         // follows the same one.
         for (std::size_t j = 0; j < count; ++j) {
             const std::size_t k = (j + static_cast<std::size_t>(rep)) % count;
-            const std::string path = file_path(dir, writers[k].name);
-            const run_result result = spawn_run(self, writers[k], path, records, input_name);
+            const std::string path = file_path(dir, k);
+            const run_result result = spawn_run(self, runs[k], path, records, input_name);
             seconds[k].push_back(result.seconds);
             peaks[k].push_back(static_cast<double>(result.peak_kib));
             if (rep > 0) unlink(path.c_str());
         }
         if (rep == 0) {
             // The first repetition keeps its files for the checks.
-            for (const writer& w : writers) {
-                const long size = file_size(file_path(dir, w.name));
+            for (std::size_t k = 0; k < count; ++k) {
+                const long size = file_size(file_path(dir, k));
                 if (size != static_cast<long>(static_cast<std::size_t>(records) * record_bytes)) {
-                    std::fprintf(stderr, "%s wrote %ld bytes, not %lld\n", w.name, size,
+                    std::fprintf(stderr, "%s wrote %ld bytes, not %lld\n", runs[k].label, size,
                                  static_cast<long long>(static_cast<std::size_t>(records) * record_bytes));
                     return 1;
                 }
             }
-            if (!same_contents(file_path(dir, writers[0].name), file_path(dir, writers[1].name))) {
-                std::fprintf(stderr, "the fixedtext and reference files differ\n");
-                return 1;
+            for (std::size_t k = 0; k < count; ++k) {
+                if (std::string_view(runs[k].name).starts_with("fixedtext") &&
+                    !same_contents(file_path(dir, k), file_path(dir, reference_index))) {
+                    std::fprintf(stderr, "the files of %s and of the reference differ\n", runs[k].label);
+                    return 1;
+                }
             }
-            for (const writer& w : writers) unlink(file_path(dir, w.name).c_str());
+            for (std::size_t k = 0; k < count; ++k) unlink(file_path(dir, k).c_str());
         }
     }
 
@@ -358,10 +393,15 @@ int main(int argc, char** argv) {
     for (std::size_t k = 0; k < count; ++k) {
         const double m = median(seconds[k]);
         const auto [fastest, slowest] = std::minmax_element(seconds[k].begin(), seconds[k].end());
-        std::printf("%-42s %9.1f %9.1f %9.1f %6.1f%% %10.1f %13.2fx %11ld %11.0f\n", writers[k].label, bytes / m / 1e6,
+        std::printf("%-42s %9.1f %9.1f %9.1f %6.1f%% %10.1f %13.2fx %11ld %11.0f\n", runs[k].label, bytes / m / 1e6,
                     bytes / *slowest / 1e6, bytes / *fastest / 1e6, 100.0 * (*slowest - *fastest) / m,
                     m / static_cast<double>(records) * 1e9, fixedtext_median / m, peak_at_memory_records[k],
                     median(peaks[k]));
+    }
+    if (before != nullptr) {
+        const double before_median = median(seconds[count - 1]);
+        std::printf("throughput over --before: %.2fx with the 8 KiB buffer, %.2fx with the 64 KiB buffer\n",
+                    before_median / fixedtext_median, before_median / median(seconds[1]));
     }
     return 0;
 }

@@ -108,6 +108,9 @@ void release_channel();
 // The channel of a statement under way, or of s.unit, locked for the statement when it is not yet;
 // a unit not connected fails the statement.
 channel& statement_channel(const statement& s);
+// A new statement's channel, locked: whatever this thread held for a statement left without its
+// end is released first.
+channel& begin_statement(const statement& s);
 // Releases the statement's channel when the statement has ended.
 void end_statement();
 // With the table's lock held: once every channel is closed for process end, lets go of the

@@ -31,6 +31,12 @@ enum class fixed_route : std::uint8_t {
     exact,    // every finite value and field: through 23 significant digits
 };
 
+// The editor of Fw.d for every float, with w and d built in: a statement that meets the same
+// descriptor record after record picks it once. Null when Fw.d has no editor of its own (then
+// edit_fixed serves it).
+using fixed_editor = void (*)(char* out, float value);
+fixed_editor fixed_editor_for(std::int32_t w, std::int32_t d);
+
 // The field Fw.d of a finite value by one route alone, for the tests; false, with nothing
 // written, when the value or the field lies outside the route (or the value is not finite).
 bool edit_fixed_by(fixed_route route, char* out, float value, std::int32_t w, std::int32_t d);

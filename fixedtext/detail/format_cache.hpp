@@ -9,6 +9,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "fixedtext/detail/flat_record.hpp"
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/statement.hpp"
 
@@ -41,21 +42,65 @@ constexpr unsigned format_cache_slot(std::string_view text) {
     return static_cast<unsigned>(x) & 15u;
 }
 
+namespace detail {
+
+template <typename Word>
+Word load_word(const char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Record formats are short: up to 16 bytes are compared as two overlapping words at each end.
+inline bool same_text(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n >= 8) {
+        if (n > 16) return std::memcmp(a.data(), b.data(), n) == 0;
+        return ((load_word<std::uint64_t>(a.data()) ^ load_word<std::uint64_t>(b.data())) |
+                (load_word<std::uint64_t>(a.data() + n - 8) ^ load_word<std::uint64_t>(b.data() + n - 8))) == 0;
+    }
+    if (n >= 4) {
+        return ((load_word<std::uint32_t>(a.data()) ^ load_word<std::uint32_t>(b.data())) |
+                (load_word<std::uint32_t>(a.data() + n - 4) ^ load_word<std::uint32_t>(b.data() + n - 4))) == 0;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace detail
+
+// A parse as the cache keeps it, with its flat form when it has one.
+struct cached_format {
+    parse_outcome parsed;
+    detail::flat_record flat;
+};
+
 class format_cache {
 public:
     // The parse of text, reused only when its slot holds the very same text; otherwise the text is
-    // parsed and replaces whatever the slot held.
-    const parse_outcome& lookup(std::string_view text);
+    // parsed and replaces whatever the slot held. The slot used last is tried first: a loop of
+    // statements repeats one format.
+    const cached_format& lookup(std::string_view text) {
+        const slot& last = slots_[last_];
+        if (last.used && detail::same_text(last.text, text)) [[likely]]
+            return last.format;
+        return look_further(text);
+    }
     void clear();
 
 private:
     struct slot {
         bool used = false;
         std::string text;
-        parse_outcome parsed;
+        cached_format format;
     };
-    const parse_outcome& parse_into(slot& entry, std::string_view text);
+    const cached_format& look_further(std::string_view text);
+    const cached_format& parse_into(slot& entry, std::string_view text);
     std::array<slot, 16> slots_{};
+    unsigned last_ = 0;
 };
 
 // The parsed-format cache of the channel whose statement is under way (after st_write).
