@@ -88,6 +88,10 @@ void write_fixedtext_64k(const std::string& path, std::int64_t records, rows& r)
 }
 
 // As the others here do: the close leaves the data's way to the device to the system.
+void write_fixedtext_unsynced(const std::string& path, std::int64_t records, rows& r) {
+    write_fixedtext_buffered(path, records, r, 0, false);
+}
+
 void write_fixedtext_64k_unsynced(const std::string& path, std::int64_t records, rows& r) {
     write_fixedtext_buffered(path, records, r, 65536, false);
 }
@@ -191,6 +195,7 @@ const writer before_writer = {"fixedtext", "fixedtext format_record, 8 KiB, --be
 
 const writer writers[] = {
     {"fixedtext", "fixedtext format_record, 8 KiB buffer", write_fixedtext},
+    {"fixedtext_unsynced", "fixedtext, 8 KiB, no sync at close", write_fixedtext_unsynced},
     {"fixedtext_64k", "fixedtext format_record, 64 KiB buffer", write_fixedtext_64k},
     {"fixedtext_64k_unsynced", "fixedtext, 64 KiB, no sync at close", write_fixedtext_64k_unsynced},
     {"reference", "reference editor, 64 KiB buffer + write", write_reference},
