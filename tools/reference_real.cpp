@@ -33,27 +33,35 @@ constexpr std::int64_t first_digits = 18;  // enough for most fields, and an uns
 constexpr std::size_t single_digits = 23;
 constexpr std::size_t fives_kept = 1200;  // 5^0 .. 5^1199 cover every double at up to 800 digits
 
-struct power_of_five {
-    mpz_t value;
+// 5^n for n < fives_kept, made once and only read afterwards (so shared by the threads).
+class five_table {
+public:
+    five_table() {
+        for (std::size_t n = 0; n < fives_kept; ++n) {
+            mpz_init(powers_[n]);
+            mpz_ui_pow_ui(powers_[n], 5, n);
+        }
+    }
+    ~five_table() {
+        for (mpz_t& power : powers_) mpz_clear(power);
+    }
+    five_table(const five_table&) = delete;
+    five_table& operator=(const five_table&) = delete;
+    const mpz_t& operator[](std::size_t n) const { return powers_[n]; }
+
+private:
+    mpz_t powers_[fives_kept];
 };
 
-// 5^n for n < fives_kept, made once and only read afterwards (so shared by the threads).
-const std::vector<power_of_five>& fives() {
-    static const std::vector<power_of_five> table = [] {
-        std::vector<power_of_five> made(fives_kept);
-        for (std::size_t n = 0; n < fives_kept; ++n) {
-            mpz_init(made[n].value);
-            mpz_ui_pow_ui(made[n].value, 5, n);
-        }
-        return made;
-    }();
+const five_table& fives() {
+    static const five_table table;
     return table;
 }
 
 // 5^n times factor into out.
 void times_five_to(mpz_t out, const mpz_t factor, std::int64_t n) {
     if (n < static_cast<std::int64_t>(fives_kept)) {
-        mpz_mul(out, factor, fives()[static_cast<std::size_t>(n)].value);
+        mpz_mul(out, factor, fives()[static_cast<std::size_t>(n)]);
         return;
     }
     mpz_t power;
