@@ -46,11 +46,14 @@ for run in "${runs[@]}"; do
   read -r -a arguments <<< "$run"
   status=0
   "$verifier" "${arguments[@]}" --threads "$threads" > "$log" 2> "$log_dir/run$number.progress" || status=$?
-  # Lines "DESCRIPTOR MODE...: N doubles checked, M mismatches", then "S seconds".
+  # Lines "DESCRIPTOR MODE...: N doubles checked, M mismatches", then "S seconds"; awk fails
+  # when something differed or nothing was counted.
+  differed=0
   summary=$(awk '/ doubles checked, / { combinations++; counted = $(NF-4); mismatches += $(NF-1) }
                  / seconds$/ { seconds = $1 }
-                 END { printf "%d combinations x %s doubles, %d mismatches, %s s", combinations, counted, mismatches, seconds }' "$log")
+                 END { printf "%d combinations x %s doubles, %d mismatches, %s s", combinations, counted, mismatches, seconds
+                       exit mismatches > 0 || combinations == 0 }' "$log") || differed=1
   echo "run $number: verify_real $run --threads $threads: $summary (exit $status)"
-  [ "$status" -eq 0 ] || failed=1
+  [ "$status" -eq 0 ] && [ "$differed" -eq 0 ] || failed=1
 done
 exit "$failed"
