@@ -157,25 +157,18 @@ double_mix::double_mix(std::vector<std::int64_t> places, std::uint64_t seed)
 double double_mix::value_at(std::uint64_t index) const {
     const std::uint64_t r = splitmix(base_ + index);
     const std::uint64_t turn = index / 8;
-    switch (index % 8) {
-        case 4:
-        case 5: {
-            const std::uint64_t choice = splitmix(r);
-            if (places_.empty()) break;
-            const double v = halfway_value(places_[choice % places_.size()], r, 53);
-            if (v == 0.0 || !std::isfinite(v)) break;
-            return variant(v, (choice >> 32) % variants);
-        }
-        case 6: {
-            const std::uint64_t n = turn % (powers_of_two * variants);
-            return variant(std::ldexp(1.0, static_cast<int>(n % powers_of_two) - 1074), n / powers_of_two);
-        }
-        case 7: {
-            const std::uint64_t count = decimal_points_.size();
-            const std::uint64_t n = turn % (count * variants);
-            return variant(decimal_points_[n % count], n / count);
-        }
-        default: break;
+    const std::uint64_t slot = index % 8;
+    const std::uint64_t decimal_count = decimal_points_.size();
+    if (slot == 6 && turn < powers_of_two * variants) {
+        return variant(std::ldexp(1.0, static_cast<int>(turn % powers_of_two) - 1074), turn / powers_of_two);
+    }
+    if (slot == 7 && turn < decimal_count * variants) {
+        return variant(decimal_points_[turn % decimal_count], turn / decimal_count);
+    }
+    if (slot >= 4 && !places_.empty()) {
+        const std::uint64_t choice = splitmix(r);
+        const double v = halfway_value(places_[choice % places_.size()], r, 53);
+        if (v != 0.0 && std::isfinite(v)) return variant(v, (choice >> 32) % variants);
     }
     return std::bit_cast<double>(r);
 }

@@ -29,7 +29,8 @@ public:
 
     // Of every 8 indices: 4 random bit patterns, 2 halfway values (or their neighbours, either
     // sign), 1 power of two and 1 power of ten or carry point, these two in turn through every
-    // one, then their negatives, then their neighbours.
+    // one, then their negatives, then their neighbours; once each has been through all, halfway
+    // values take their place.
     double value_at(std::uint64_t index) const;
 
 private:
