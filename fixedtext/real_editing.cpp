@@ -9,6 +9,7 @@
 
 #include "fixedtext/detail/digit_tables.hpp"
 #include "fixedtext/detail/exact_decimal.hpp"
+#include "fixedtext/detail/real_routes.hpp"
 #include "fixedtext/detail/significant_digits.hpp"
 #include "fixedtext/field_editing.hpp"
 
@@ -250,7 +251,8 @@ digit_words digits_of(std::uint64_t v, std::int32_t groups) {
     }
     const std::uint64_t low = v % (eight * eight);
     return {{eight_digits(static_cast<std::uint32_t>(v / (eight * eight))),
-             eight_digits(static_cast<std::uint32_t>(low / eight)), eight_digits(static_cast<std::uint32_t>(low % eight))}};
+             eight_digits(static_cast<std::uint32_t>(low / eight)),
+             eight_digits(static_cast<std::uint32_t>(low % eight))}};
 }
 
 // The digits with the last `places` (below 24) dropped, zeros coming in at the front: in the
@@ -478,10 +480,9 @@ std::size_t edit_quickly(char* out, Real value, const real_descriptor& descripto
 }
 
 template <typename Real>
-std::size_t edit_real_value(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings) {
+std::size_t edit_exactly(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings) {
     const std::int32_t w = descriptor.w;
     if (!std::isfinite(value)) return special_field(out, std::isnan(value), std::signbit(value), w, settings);
-    if (const std::size_t quick = edit_quickly(out, value, descriptor, settings); quick != 0) return quick;
     exact_digits source(value);
     const field_marks marks = marks_of(source.negative(), settings);
     const std::int32_t d = descriptor.d;
@@ -514,7 +515,35 @@ std::size_t edit_real_value(char* out, Real value, const real_descriptor& descri
     return length != 0 ? length : asterisks(out, w);
 }
 
+template <typename Real>
+std::size_t edit_real_value(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings) {
+    if (std::isfinite(value)) {
+        if (const std::size_t quick = edit_quickly(out, value, descriptor, settings); quick != 0) return quick;
+    }
+    return edit_exactly(out, value, descriptor, settings);
+}
+
 }  // namespace
+
+std::size_t detail::edit_real_exactly(char* out, float value, const real_descriptor& descriptor,
+                                      const edit_settings& settings) {
+    return edit_exactly(out, value, descriptor, settings);
+}
+
+std::size_t detail::edit_real_exactly(char* out, double value, const real_descriptor& descriptor,
+                                      const edit_settings& settings) {
+    return edit_exactly(out, value, descriptor, settings);
+}
+
+std::size_t detail::edit_real_quickly(char* out, float value, const real_descriptor& descriptor,
+                                      const edit_settings& settings) {
+    return std::isfinite(value) ? edit_quickly(out, value, descriptor, settings) : 0;
+}
+
+std::size_t detail::edit_real_quickly(char* out, double value, const real_descriptor& descriptor,
+                                      const edit_settings& settings) {
+    return std::isfinite(value) ? edit_quickly(out, value, descriptor, settings) : 0;
+}
 
 std::size_t real_field_room(const real_descriptor& descriptor, const edit_settings& settings) {
     if (descriptor.w > 0) return static_cast<std::size_t>(descriptor.w);

@@ -87,8 +87,8 @@ constexpr std::array<power_of_ten_128, quick_power_count> generated_powers = [] 
     }
     return powers;
 }();
-static_assert(generated_powers[static_cast<std::size_t>(-least_quick_power)].significand.high ==
-              std::uint64_t{1} << 63);
+static_assert(generated_powers[static_cast<std::size_t>(-least_quick_power)].significand.high == std::uint64_t{1}
+                                                                                                     << 63);
 static_assert(generated_powers[static_cast<std::size_t>(55 - least_quick_power)].exact);
 static_assert(!generated_powers[static_cast<std::size_t>(56 - least_quick_power)].exact);
 

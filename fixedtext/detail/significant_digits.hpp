@@ -171,8 +171,8 @@ inline bool round_scaled(const binary_magnitude& v, std::int32_t q, std::int32_t
         const bool exact = power.exact & !v.rounded_to_23;
         const std::uint64_t margin = v.rounded_to_23 ? single_margins[static_cast<std::size_t>(digits)] : 0;
         const std::uint64_t reach = spread + margin;
-        const bool undecided = (first <= margin) | (first - (half - reach + 1) < reach + margin) |
-                               (first > ~std::uint64_t{0} - reach + 1);
+        const bool undecided =
+            (first <= margin) | (first - (half - reach + 1) < reach + margin) | (first > ~std::uint64_t{0} - reach + 1);
         const bool on_boundary = (first == 0) | (first == half);
         if (exact ? on_boundary : undecided) {
             if (!exact) return false;
