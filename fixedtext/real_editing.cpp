@@ -225,7 +225,7 @@ std::size_t edit_general(char* out, exact_digits& source, std::int32_t w, std::i
 // The eight digits of x < 10^8 as characters in one word, first digit in the lowest byte: the
 // halves, quarters and pairs split side by side in lanes of the word (each product stays in its
 // lane; 10486 / 2^20 and 103 / 2^10 divide by 100 and 10 below 10^4 and 10^2).
-std::uint64_t eight_digits(std::uint32_t x) {
+[[gnu::always_inline]] inline std::uint64_t eight_digits(std::uint32_t x) {
     const std::uint64_t halves = (x / 10000) | (std::uint64_t{x % 10000} << 32);
     const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Fu;
     const std::uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
@@ -242,7 +242,7 @@ struct digit_words {
 };
 
 // groups: 1 for v < 10^8, 2 for v < 10^16, 3 for any v.
-digit_words digits_of(std::uint64_t v, std::int32_t groups) {
+[[gnu::always_inline]] inline digit_words digits_of(std::uint64_t v, std::int32_t groups) {
     constexpr std::uint64_t eight = 100000000;
     if (groups == 1) return {{eight_zeros, eight_zeros, eight_digits(static_cast<std::uint32_t>(v))}};
     if (groups == 2) {
@@ -255,25 +255,105 @@ digit_words digits_of(std::uint64_t v, std::int32_t groups) {
              eight_digits(static_cast<std::uint32_t>(low % eight))}};
 }
 
-// The digits with the last `places` (below 24) dropped, zeros coming in at the front: in the
-// characters' order the words are one little-endian 192-bit number, shifted up.
-digit_words without_last(const digit_words& d, std::int32_t places) {
+constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
+
+// The same with blanks in place of the characters before the last `shown` (at most 24), so that
+// a word spilling to the left of its digits writes blanks.
+[[gnu::always_inline]] inline digit_words blank_padded(digit_words d, std::int32_t shown) {
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const std::int32_t blanks = std::clamp(24 - shown - 8 * i, 0, 8);
+        const std::uint64_t mask = blanks == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * blanks)) - 1;
+        d.words[i] = (d.words[i] & ~mask) | (eight_blanks & mask);
+    }
+    return d;
+}
+
+// The characters with the last `places` (below 24) dropped and blanks coming in at the front: in
+// the characters' order the words are one little-endian 192-bit number, shifted up.
+[[gnu::always_inline]] inline digit_words without_last(const digit_words& d, std::int32_t places) {
+    // Selected, not indexed: the words stay in registers.
     const std::int32_t words = places / 8;
     const std::int32_t bits = 8 * (places % 8);
-    std::uint64_t from[3 + 2] = {eight_zeros, eight_zeros, d.words[0], d.words[1], d.words[2]};
-    digit_words out{};
-    for (std::int32_t i = 0; i < 3; ++i) {
-        const std::uint64_t high = from[2 + i - words];
-        const std::uint64_t low = from[1 + i - words];
-        out.words[i] = bits == 0 ? high : (high << bits) | (low >> (64 - bits));
-    }
-    return out;
+    const std::uint64_t top = words == 0 ? d.words[2] : words == 1 ? d.words[1] : d.words[0];
+    const std::uint64_t middle = words == 0 ? d.words[1] : words == 1 ? d.words[0] : eight_blanks;
+    const std::uint64_t first = words == 0 ? d.words[0] : eight_blanks;
+    if (bits == 0) return {{first, middle, top}};
+    const auto join = [bits](std::uint64_t high, std::uint64_t low) { return (high << bits) | (low >> (64 - bits)); };
+    return {{join(first, eight_blanks), join(middle, first), join(top, middle)}};
 }
+
+static_assert(std::endian::native == std::endian::little, "the digit words are stored as little-endian");
+
+// Writing a field straight into its room from the end leftwards, after blanks over all of it:
+// a run of digits is stored in whole words ending where it ends, and what a word spills to the
+// left is blank padding or lies where a later piece goes. A word that would reach in front of the
+// field is not stored and the field is left to composed_field.
+class field_in_place {
+public:
+    field_in_place(char* out, std::int32_t width) : out_(out), at_(width) {
+        const auto n = static_cast<std::size_t>(width);
+        if (width >= 16) {
+            for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(out + i, blanks_, 16);
+            std::memcpy(out + n - 16, blanks_, 16);
+        } else if (width >= 8) {
+            std::memcpy(out, blanks_, 8);
+            std::memcpy(out + n - 8, blanks_, 8);
+        } else {
+            std::memset(out, ' ', n);
+        }
+    }
+
+    void skip(std::int32_t count) { at_ -= count; }
+    void put(char c) { out_[--at_] = c; }
+    void put_exponent(const exponent_part& x, std::int64_t width) {
+        at_ -= static_cast<std::int32_t>(width);
+        write_exponent(out_ + at_, x, width);
+    }
+    // The last `count` (at most 24) of the characters; false when a word would not fit.
+    bool put_digits(const digit_words& digits, std::int32_t count) {
+        if (count <= 0) return true;
+        const std::uint64_t last = digits.words[2];
+        if (count > 8) {
+            if (at_ < (count > 16 ? 24 : 16)) return false;
+            store(at_ - 8, last);
+            store(at_ - 16, digits.words[1]);
+            if (count > 16) store(at_ - 24, digits.words[0]);
+        } else if (count > 4) {
+            if (at_ < 8) return false;
+            store(at_ - 8, last);
+        } else if (count > 2) {
+            if (at_ < 4) return false;
+            store(at_ - 4, static_cast<std::uint32_t>(last >> 32));
+        } else if (count > 1) {
+            if (at_ < 2) return false;
+            store(at_ - 2, static_cast<std::uint16_t>(last >> 48));
+        } else {
+            if (at_ < 1) return false;
+            out_[at_ - 1] = static_cast<char>(last >> 56);
+        }
+        at_ -= count;
+        return true;
+    }
+    // The sign's place: the sign, or a blank where there is none.
+    void put_sign(const field_marks& marks) {
+        if (at_ > 0) out_[at_ - 1] = marks.sign != 0 ? marks.sign : ' ';
+    }
+
+private:
+    template <typename Word>
+    void store(std::int32_t at, Word word) {
+        std::memcpy(out_ + at, &word, sizeof word);
+    }
+
+    static constexpr char blanks_[17] = "                ";
+    char* out_;
+    std::int32_t at_;
+};
 
 std::int32_t groups_for(std::int32_t digits) { return digits <= 8 ? 1 : digits <= 16 ? 2 : 3; }
 
 // Digits of v > 0.
-std::int32_t digit_count(std::uint64_t v) {
+[[gnu::always_inline]] inline std::int32_t digit_count(std::uint64_t v) {
     const auto guess = static_cast<std::size_t>((std::bit_width(v) * 1233) >> 12);  // floor or ceiling of log10
     return static_cast<std::int32_t>(guess) + (v >= powers_of_ten[guess] ? 1 : 0);
 }
@@ -344,7 +424,7 @@ struct significand {
     std::int32_t q;
 };
 
-bool round_significant(const quick_source& source, std::int32_t n, significand& out) {
+[[gnu::always_inline]] inline bool round_significant(const quick_source& source, std::int32_t n, significand& out) {
     std::uint64_t r = 0;
     if (!detail::round_scaled(source.v, source.q, n - source.q, source.mode, r)) return false;
     out = r == powers_of_ten[static_cast<std::size_t>(n)]
@@ -354,7 +434,7 @@ bool round_significant(const quick_source& source, std::int32_t n, significand& 
 }
 
 // A mantissa of layout.before + layout.after digits, the last of `digits`.
-std::size_t place_digits_with_exponent(char* out, std::int32_t w, const digit_words& digits,
+[[gnu::always_inline]] inline std::size_t place_digits_with_exponent(char* out, std::int32_t w, const digit_words& digits,
                                        const mantissa_layout& layout, const exponent_part& x,
                                        const field_marks& marks) {
     const std::int64_t exponent_length = exponent_width(x);
@@ -362,39 +442,65 @@ std::size_t place_digits_with_exponent(char* out, std::int32_t w, const digit_wo
     const std::int64_t needed = sign_width(marks) + layout.before + 1 + layout.zeros + layout.after + exponent_length;
     const field_start start = start_field(w, needed, layout.before == 0);
     if (start.width == 0) return asterisks(out, w);
-    if (start.width > composed_field::most || layout.zeros > composed_field::most_run) return 0;
-    composed_field field;
+    const auto after = static_cast<std::int32_t>(layout.after);
+    const auto before = static_cast<std::int32_t>(layout.before);
+    const digit_words shown = blank_padded(digits, before + after);
+    const digit_words leading = without_last(shown, after);
+    field_in_place field(out, static_cast<std::int32_t>(start.width));
     field.put_exponent(x, exponent_length);
-    field.put_digits(digits, static_cast<std::int32_t>(layout.after));
-    field.put_run('0', static_cast<std::int32_t>(layout.zeros));
-    field.put(marks.point);
-    field.put_digits(without_last(digits, static_cast<std::int32_t>(layout.after)),
-                     static_cast<std::int32_t>(layout.before));
-    if (start.zero_before_point) field.put('0');
-    field.put_start(marks);
-    return field.copy(out, static_cast<std::int32_t>(start.width));
+    if (field.put_digits(shown, after)) {
+        for (std::int64_t i = 0; i < layout.zeros; ++i) field.put('0');
+        field.put(marks.point);
+        if (field.put_digits(leading, before)) {
+            if (start.zero_before_point) field.put('0');
+            field.put_sign(marks);
+            return static_cast<std::size_t>(start.width);
+        }
+    }
+    if (start.width > composed_field::most || layout.zeros > composed_field::most_run) return 0;
+    composed_field composed;
+    composed.put_exponent(x, exponent_length);
+    composed.put_digits(shown, after);
+    composed.put_run('0', static_cast<std::int32_t>(layout.zeros));
+    composed.put(marks.point);
+    composed.put_digits(leading, before);
+    if (start.zero_before_point) composed.put('0');
+    composed.put_start(marks);
+    return composed.copy(out, static_cast<std::int32_t>(start.width));
 }
 
 // F (and G's fixed part, then `trailing` blanks): `units` whole units of 10^-decimals with
 // `decimals` places after the point, in `w` (0: as wide as needed, without the blanks).
-std::size_t place_units(char* out, std::int32_t w, std::int32_t trailing, std::int32_t decimals, std::uint64_t units,
+[[gnu::always_inline]] inline std::size_t place_units(char* out, std::int32_t w, std::int32_t trailing, std::int32_t decimals, std::uint64_t units,
                         std::int32_t groups, const field_marks& marks) {
     const std::int32_t count = units == 0 ? 0 : digit_count(units);
     const std::int32_t before = std::max(0, count - decimals);
     const std::int32_t fixed_width = w > 0 ? w - trailing : 0;
     const field_start start = start_field(fixed_width, sign_width(marks) + before + 1 + decimals, before == 0);
     if (start.width == 0) return asterisks(out, w);
+    if (decimals > 23 || trailing > composed_field::most_run) return 0;
     const auto width = static_cast<std::int32_t>(start.width) + (w > 0 ? trailing : 0);
-    if (width > composed_field::most || decimals > 23 || trailing > composed_field::most_run) return 0;
-    const digit_words digits = digits_of(units, groups);
-    composed_field field;
-    if (w > 0) field.put_run(' ', trailing);
-    field.put_digits(digits, decimals);
-    field.put(marks.point);
-    field.put_digits(without_last(digits, decimals), before);
-    if (start.zero_before_point) field.put('0');
-    field.put_start(marks);
-    return field.copy(out, width);
+    const digit_words shown = blank_padded(digits_of(units, groups), std::max(count, decimals));
+    const digit_words leading = without_last(shown, decimals);
+    field_in_place field(out, width);
+    if (w > 0) field.skip(trailing);
+    if (field.put_digits(shown, decimals)) {
+        field.put(marks.point);
+        if (field.put_digits(leading, before)) {
+            if (start.zero_before_point) field.put('0');
+            field.put_sign(marks);
+            return static_cast<std::size_t>(width);
+        }
+    }
+    if (width > composed_field::most) return 0;
+    composed_field composed;
+    if (w > 0) composed.put_run(' ', trailing);
+    composed.put_digits(shown, decimals);
+    composed.put(marks.point);
+    composed.put_digits(leading, before);
+    if (start.zero_before_point) composed.put('0');
+    composed.put_start(marks);
+    return composed.copy(out, width);
 }
 
 std::size_t quick_exponent(char* out, const quick_source& source, std::int32_t w, std::int32_t d, std::int32_t e,
