@@ -269,8 +269,10 @@ constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
 }
 
 // The characters with the last `places` (below 24) dropped and blanks coming in at the front: in
-// the characters' order the words are one little-endian 192-bit number, shifted up.
-[[gnu::always_inline]] inline digit_words without_last(const digit_words& d, std::int32_t places) {
+// the characters' order the words are one little-endian 192-bit number, shifted up. Only the
+// words that hold the first `kept` characters after the drop are made.
+[[gnu::always_inline]] inline digit_words without_last(const digit_words& d, std::int32_t places, std::int32_t kept) {
+    if (kept <= 0) return {{eight_blanks, eight_blanks, eight_blanks}};
     // Selected, not indexed: the words stay in registers.
     const std::int32_t words = places / 8;
     const std::int32_t bits = 8 * (places % 8);
@@ -279,6 +281,7 @@ constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
     const std::uint64_t first = words == 0 ? d.words[0] : eight_blanks;
     if (bits == 0) return {{first, middle, top}};
     const auto join = [bits](std::uint64_t high, std::uint64_t low) { return (high << bits) | (low >> (64 - bits)); };
+    if (kept <= 8) return {{eight_blanks, eight_blanks, join(top, middle)}};
     return {{join(first, eight_blanks), join(middle, first), join(top, middle)}};
 }
 
@@ -293,11 +296,11 @@ public:
     field_in_place(char* out, std::int32_t width) : out_(out), at_(width) {
         const auto n = static_cast<std::size_t>(width);
         if (width >= 16) {
-            for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(out + i, blanks_, 16);
-            std::memcpy(out + n - 16, blanks_, 16);
+            for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(out + i, blank_run, 16);
+            std::memcpy(out + n - 16, blank_run, 16);
         } else if (width >= 8) {
-            std::memcpy(out, blanks_, 8);
-            std::memcpy(out + n - 8, blanks_, 8);
+            std::memcpy(out, blank_run, 8);
+            std::memcpy(out + n - 8, blank_run, 8);
         } else {
             std::memset(out, ' ', n);
         }
@@ -345,7 +348,7 @@ private:
         std::memcpy(out_ + at, &word, sizeof word);
     }
 
-    static constexpr char blanks_[17] = "                ";
+    static constexpr char blank_run[17] = "                ";
     char* out_;
     std::int32_t at_;
 };
@@ -434,9 +437,10 @@ struct significand {
 }
 
 // A mantissa of layout.before + layout.after digits, the last of `digits`.
-[[gnu::always_inline]] inline std::size_t place_digits_with_exponent(char* out, std::int32_t w, const digit_words& digits,
-                                       const mantissa_layout& layout, const exponent_part& x,
-                                       const field_marks& marks) {
+[[gnu::always_inline]] inline std::size_t place_digits_with_exponent(char* out, std::int32_t w,
+                                                                     const digit_words& digits,
+                                                                     const mantissa_layout& layout,
+                                                                     const exponent_part& x, const field_marks& marks) {
     const std::int64_t exponent_length = exponent_width(x);
     if (exponent_length == 0) return asterisks(out, w);
     const std::int64_t needed = sign_width(marks) + layout.before + 1 + layout.zeros + layout.after + exponent_length;
@@ -445,7 +449,7 @@ struct significand {
     const auto after = static_cast<std::int32_t>(layout.after);
     const auto before = static_cast<std::int32_t>(layout.before);
     const digit_words shown = blank_padded(digits, before + after);
-    const digit_words leading = without_last(shown, after);
+    const digit_words leading = without_last(shown, after, before);
     field_in_place field(out, static_cast<std::int32_t>(start.width));
     field.put_exponent(x, exponent_length);
     if (field.put_digits(shown, after)) {
@@ -471,8 +475,9 @@ struct significand {
 
 // F (and G's fixed part, then `trailing` blanks): `units` whole units of 10^-decimals with
 // `decimals` places after the point, in `w` (0: as wide as needed, without the blanks).
-[[gnu::always_inline]] inline std::size_t place_units(char* out, std::int32_t w, std::int32_t trailing, std::int32_t decimals, std::uint64_t units,
-                        std::int32_t groups, const field_marks& marks) {
+[[gnu::always_inline]] inline std::size_t place_units(char* out, std::int32_t w, std::int32_t trailing,
+                                                      std::int32_t decimals, std::uint64_t units, std::int32_t groups,
+                                                      const field_marks& marks) {
     const std::int32_t count = units == 0 ? 0 : digit_count(units);
     const std::int32_t before = std::max(0, count - decimals);
     const std::int32_t fixed_width = w > 0 ? w - trailing : 0;
@@ -481,7 +486,7 @@ struct significand {
     if (decimals > 23 || trailing > composed_field::most_run) return 0;
     const auto width = static_cast<std::int32_t>(start.width) + (w > 0 ? trailing : 0);
     const digit_words shown = blank_padded(digits_of(units, groups), std::max(count, decimals));
-    const digit_words leading = without_last(shown, decimals);
+    const digit_words leading = without_last(shown, decimals, before);
     field_in_place field(out, width);
     if (w > 0) field.skip(trailing);
     if (field.put_digits(shown, decimals)) {
