@@ -240,7 +240,8 @@ constexpr field_case field_cases[] = {
     {real_form::general, 10, 3, 2},     {real_form::general, 0, -1, -1},      {real_form::general, 0, 5, -1},
     {real_form::general, 30, 19, -1},   {real_form::general, 8, 1, -1},       {real_form::fixed, 30, 6, -1},
     {real_form::fixed, 0, 3, -1},       {real_form::fixed, 12, 6, -1},        {real_form::fixed, 25, 12, -1},
-    {real_form::fixed, 3, 0, -1},
+    {real_form::fixed, 3, 0, -1},       {real_form::fixed, 70, 10, -1},       {real_form::fixed, 5, 1, -1},
+    {real_form::exponent, 80, 5, -1},   {real_form::exponent, 7, 1, -1},
 };
 
 // Settings beside the defaults: scale factors, a plus sign, a decimal comma.
