@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Real editing per field (E, ES, G, and F of doubles) against snprintf and std::to_chars on the
+// Real editing per field (E, D, ES, EN, G, and F of doubles) against snprintf and std::to_chars on the
 // same inputs: 4096 values of random sign with magnitudes spread evenly over 10^-10 .. 10^10, as
 // singles and as doubles. Each benchmark counts fields per second ("items"). The single-descriptor
 // editors of reference_real_editors.hpp run on the same inputs as the bound of each field.
@@ -83,6 +83,8 @@ constexpr fixedtext::real_descriptor ES14_6{real_form::scientific, 14, 6, -1};
 constexpr fixedtext::real_descriptor G14_6{real_form::general, 14, 6, -1};
 constexpr fixedtext::real_descriptor ES24_16{real_form::scientific, 24, 16, -1};
 constexpr fixedtext::real_descriptor F30_6{real_form::fixed, 30, 6, -1};
+constexpr fixedtext::real_descriptor EN15_6{real_form::engineering, 15, 6, -1};
+constexpr fixedtext::real_descriptor D12_5{real_form::exponent_d, 12, 5, -1};
 
 REAL_BENCHMARKS(E12_5_single, single, E12_5, "%12.5e", std::chars_format::scientific, 5);
 REAL_BENCHMARKS(E12_5_double, double, E12_5, "%12.5e", std::chars_format::scientific, 5);
@@ -92,6 +94,11 @@ REAL_BENCHMARKS(ES24_16_double, double, ES24_16, "%24.16e", std::chars_format::s
 REAL_BENCHMARKS(G14_6_single, single, G14_6, "%14.6g", std::chars_format::general, 6);
 REAL_BENCHMARKS(G14_6_double, double, G14_6, "%14.6g", std::chars_format::general, 6);
 REAL_BENCHMARKS(F30_6_double, double, F30_6, "%30.6f", std::chars_format::fixed, 6);
+// Neither reference has an engineering form: EN15.6 shows 7 to 9 significant digits, they write 9.
+REAL_BENCHMARKS(EN15_6_single, single, EN15_6, "%15.8e", std::chars_format::scientific, 8);
+REAL_BENCHMARKS(EN15_6_double, double, EN15_6, "%15.8e", std::chars_format::scientific, 8);
+REAL_BENCHMARKS(D12_5_single, single, D12_5, "%12.5e", std::chars_format::scientific, 5);
+REAL_BENCHMARKS(D12_5_double, double, D12_5, "%12.5e", std::chars_format::scientific, 5);
 
 // ---------------------------------------------------------------------------------------------
 // The single-descriptor editors, inlined into the same loop, and the library's D12.5 and EN15.6

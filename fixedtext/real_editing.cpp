@@ -2,17 +2,23 @@
 #include "fixedtext/real_editing.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "fixedtext/detail/digit_tables.hpp"
 #include "fixedtext/detail/exact_decimal.hpp"
+#include "fixedtext/detail/real_routes.hpp"
+#include "fixedtext/detail/significant_digits.hpp"
 #include "fixedtext/field_editing.hpp"
 
 namespace fixedtext {
 namespace {
 
+using detail::binary_magnitude;
 using detail::exact_digits;
+using detail::powers_of_ten;
 using detail::rounded_decimal;
 
 // 309 digits before the point of the largest double, one more for a carry.
@@ -123,6 +129,10 @@ void write_exponent(char* out, const exponent_part& x, std::int64_t width) {
         --digits;
     }
     *out++ = sign;
+    if (digits == 2) {
+        std::memcpy(out, &detail::digit_pairs[2 * magnitude], 2);
+        return;
+    }
     std::uint64_t rest = magnitude;
     for (std::int64_t i = digits - 1; i >= 0; --i, rest /= 10) out[i] = static_cast<char>('0' + rest % 10);
 }
@@ -208,15 +218,384 @@ std::size_t edit_general(char* out, exact_digits& source, std::int32_t w, std::i
     return static_cast<std::size_t>(w);
 }
 
+// The quick route: digits from detail::round_scaled composed straight into the field. What it
+// cannot decide, and the rare fields it leaves alone (zero, more than 19 digits, wide fields, k
+// out of range), it hands back as 0 for the exact route.
+
+// The eight digits of x < 10^8 as characters in one word, first digit in the lowest byte: the
+// halves, quarters and pairs split side by side in lanes of the word (each product stays in its
+// lane; 10486 / 2^20 and 103 / 2^10 divide by 100 and 10 below 10^4 and 10^2).
+[[gnu::always_inline]] inline std::uint64_t eight_digits(std::uint32_t x) {
+    const std::uint64_t halves = (x / 10000) | (std::uint64_t{x % 10000} << 32);
+    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Fu;
+    const std::uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
+    const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000Fu;
+    return (tens | ((quarters - tens * 10) << 8)) | 0x3030303030303030u;
+}
+
+constexpr std::uint64_t eight_zeros = 0x3030303030303030u;
+
+// The last 24 digits of a whole number, zeros in front, as three words of characters in the
+// order they are written.
+struct digit_words {
+    std::uint64_t words[3];
+};
+
+// groups: 1 for v < 10^8, 2 for v < 10^16, 3 for any v.
+[[gnu::always_inline]] inline digit_words digits_of(std::uint64_t v, std::int32_t groups) {
+    constexpr std::uint64_t eight = 100000000;
+    if (groups == 1) return {{eight_zeros, eight_zeros, eight_digits(static_cast<std::uint32_t>(v))}};
+    if (groups == 2) {
+        return {{eight_zeros, eight_digits(static_cast<std::uint32_t>(v / eight)),
+                 eight_digits(static_cast<std::uint32_t>(v % eight))}};
+    }
+    const std::uint64_t low = v % (eight * eight);
+    return {{eight_digits(static_cast<std::uint32_t>(v / (eight * eight))),
+             eight_digits(static_cast<std::uint32_t>(low / eight)),
+             eight_digits(static_cast<std::uint32_t>(low % eight))}};
+}
+
+constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
+
+// The same with blanks in place of the characters before the last `shown` (at most 24), so that
+// a word spilling to the left of its digits writes blanks.
+[[gnu::always_inline]] inline digit_words blank_padded(digit_words d, std::int32_t shown) {
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const std::int32_t blanks = std::clamp(24 - shown - 8 * i, 0, 8);
+        const std::uint64_t mask = blanks == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * blanks)) - 1;
+        d.words[i] = (d.words[i] & ~mask) | (eight_blanks & mask);
+    }
+    return d;
+}
+
+// The characters with the last `places` (below 24) dropped and blanks coming in at the front: in
+// the characters' order the words are one little-endian 192-bit number, shifted up. Only the
+// words that hold the first `kept` characters after the drop are made.
+[[gnu::always_inline]] inline digit_words without_last(const digit_words& d, std::int32_t places, std::int32_t kept) {
+    if (kept <= 0) return {{eight_blanks, eight_blanks, eight_blanks}};
+    // Selected, not indexed: the words stay in registers.
+    const std::int32_t words = places / 8;
+    const std::int32_t bits = 8 * (places % 8);
+    const std::uint64_t top = words == 0 ? d.words[2] : words == 1 ? d.words[1] : d.words[0];
+    const std::uint64_t middle = words == 0 ? d.words[1] : words == 1 ? d.words[0] : eight_blanks;
+    const std::uint64_t first = words == 0 ? d.words[0] : eight_blanks;
+    if (bits == 0) return {{first, middle, top}};
+    const auto join = [bits](std::uint64_t high, std::uint64_t low) { return (high << bits) | (low >> (64 - bits)); };
+    if (kept <= 8) return {{eight_blanks, eight_blanks, join(top, middle)}};
+    return {{join(first, eight_blanks), join(middle, first), join(top, middle)}};
+}
+
+static_assert(std::endian::native == std::endian::little, "the digit words are stored as little-endian");
+
+// Writing a field straight into its room from the end leftwards, after blanks over all of it:
+// a run of digits is stored in whole words ending where it ends, and what a word spills to the
+// left is blank padding or lies where a later piece goes. A word that would reach in front of the
+// field is not stored and the field is left to composed_field.
+class field_in_place {
+public:
+    field_in_place(char* out, std::int32_t width) : out_(out), at_(width) {
+        const auto n = static_cast<std::size_t>(width);
+        if (width >= 16) {
+            for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(out + i, blank_run, 16);
+            std::memcpy(out + n - 16, blank_run, 16);
+        } else if (width >= 8) {
+            std::memcpy(out, blank_run, 8);
+            std::memcpy(out + n - 8, blank_run, 8);
+        } else {
+            std::memset(out, ' ', n);
+        }
+    }
+
+    void skip(std::int32_t count) { at_ -= count; }
+    void put(char c) { out_[--at_] = c; }
+    void put_exponent(const exponent_part& x, std::int64_t width) {
+        at_ -= static_cast<std::int32_t>(width);
+        write_exponent(out_ + at_, x, width);
+    }
+    // The last `count` (at most 24) of the characters; false when a word would not fit.
+    bool put_digits(const digit_words& digits, std::int32_t count) {
+        if (count <= 0) return true;
+        const std::uint64_t last = digits.words[2];
+        if (count > 8) {
+            if (at_ < (count > 16 ? 24 : 16)) return false;
+            store(at_ - 8, last);
+            store(at_ - 16, digits.words[1]);
+            if (count > 16) store(at_ - 24, digits.words[0]);
+        } else if (count > 4) {
+            if (at_ < 8) return false;
+            store(at_ - 8, last);
+        } else if (count > 2) {
+            if (at_ < 4) return false;
+            store(at_ - 4, static_cast<std::uint32_t>(last >> 32));
+        } else if (count > 1) {
+            if (at_ < 2) return false;
+            store(at_ - 2, static_cast<std::uint16_t>(last >> 48));
+        } else {
+            if (at_ < 1) return false;
+            out_[at_ - 1] = static_cast<char>(last >> 56);
+        }
+        at_ -= count;
+        return true;
+    }
+    // The sign's place: the sign, or a blank where there is none.
+    void put_sign(const field_marks& marks) {
+        if (at_ > 0) out_[at_ - 1] = marks.sign != 0 ? marks.sign : ' ';
+    }
+
+private:
+    template <typename Word>
+    void store(std::int32_t at, Word word) {
+        std::memcpy(out_ + at, &word, sizeof word);
+    }
+
+    static constexpr char blank_run[17] = "                ";
+    char* out_;
+    std::int32_t at_;
+};
+
+std::int32_t groups_for(std::int32_t digits) { return digits <= 8 ? 1 : digits <= 16 ? 2 : 3; }
+
+// Digits of v > 0.
+[[gnu::always_inline]] inline std::int32_t digit_count(std::uint64_t v) {
+    const auto guess = static_cast<std::size_t>((std::bit_width(v) * 1233) >> 12);  // floor or ceiling of log10
+    return static_cast<std::int32_t>(guess) + (v >= powers_of_ten[guess] ? 1 : 0);
+}
+
+// A field of at most `most` characters composed from its end leftwards in room with slack on
+// the left: each piece is stored with a fixed-size copy ending where it ends, and what spills
+// to the left is overwritten by the next piece, the blanks last.
+class composed_field {
+public:
+    static constexpr std::int32_t most = 64;
+    static constexpr std::int32_t most_run = 24;
+
+    void put(char c) { *--at_ = c; }
+    // The last `count` (at most 24) of the digits.
+    void put_digits(const digit_words& digits, std::int32_t count) {
+        std::memcpy(at_ - 8, &digits.words[2], 8);
+        std::memcpy(at_ - 16, &digits.words[1], 8);
+        std::memcpy(at_ - 24, &digits.words[0], 8);
+        at_ -= count;
+    }
+    void put_run(char c, std::int32_t count) {
+        std::memset(at_ - most_run, c, most_run);
+        at_ -= count;
+    }
+    void put_exponent(const exponent_part& x, std::int64_t width) {
+        at_ -= width;
+        write_exponent(at_, x, width);
+    }
+    // Sign, or a blank that the field may not show, and blanks in front of it.
+    void put_start(const field_marks& marks) {
+        *--at_ = marks.sign != 0 ? marks.sign : ' ';
+        std::memset(at_ - most, ' ', most);
+    }
+    // Copies the last `width` characters to out.
+    std::size_t copy(char* out, std::int32_t width) const {
+        const char* from = text_ + sizeof text_ - width;
+        const auto n = static_cast<std::size_t>(width);
+        if (width >= 32) {
+            std::memcpy(out, from, 32);
+            std::memcpy(out + n - 32, from + n - 32, 32);
+        } else if (width >= 16) {
+            std::memcpy(out, from, 16);
+            std::memcpy(out + n - 16, from + n - 16, 16);
+        } else if (width >= 8) {
+            std::memcpy(out, from, 8);
+            std::memcpy(out + n - 8, from + n - 8, 8);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
+        }
+        return n;
+    }
+
+private:
+    char text_[3 * most];
+    char* at_ = text_ + sizeof text_;
+};
+
+struct quick_source {
+    binary_magnitude v;
+    std::int32_t q;  // 10^(q-1) <= magnitude < 10^q
+    rounding_mode mode;
+};
+
+// The magnitude rounded to n <= 19 significant digits: `digits` in [10^(n-1), 10^n), and q
+// (one more than the source's after a carry to a new leading digit).
+struct significand {
+    std::uint64_t digits;
+    std::int32_t q;
+};
+
+[[gnu::always_inline]] inline bool round_significant(const quick_source& source, std::int32_t n, significand& out) {
+    std::uint64_t r = 0;
+    if (!detail::round_scaled(source.v, source.q, n - source.q, source.mode, r)) return false;
+    out = r == powers_of_ten[static_cast<std::size_t>(n)]
+              ? significand{powers_of_ten[static_cast<std::size_t>(n - 1)], source.q + 1}
+              : significand{r, source.q};
+    return true;
+}
+
+// A mantissa of layout.before + layout.after digits, the last of `digits`.
+[[gnu::always_inline]] inline std::size_t place_digits_with_exponent(char* out, std::int32_t w,
+                                                                     const digit_words& digits,
+                                                                     const mantissa_layout& layout,
+                                                                     const exponent_part& x, const field_marks& marks) {
+    const std::int64_t exponent_length = exponent_width(x);
+    if (exponent_length == 0) return asterisks(out, w);
+    const std::int64_t needed = sign_width(marks) + layout.before + 1 + layout.zeros + layout.after + exponent_length;
+    const field_start start = start_field(w, needed, layout.before == 0);
+    if (start.width == 0) return asterisks(out, w);
+    const auto after = static_cast<std::int32_t>(layout.after);
+    const auto before = static_cast<std::int32_t>(layout.before);
+    const digit_words shown = blank_padded(digits, before + after);
+    const digit_words leading = without_last(shown, after, before);
+    field_in_place field(out, static_cast<std::int32_t>(start.width));
+    field.put_exponent(x, exponent_length);
+    if (field.put_digits(shown, after)) {
+        for (std::int64_t i = 0; i < layout.zeros; ++i) field.put('0');
+        field.put(marks.point);
+        if (field.put_digits(leading, before)) {
+            if (start.zero_before_point) field.put('0');
+            field.put_sign(marks);
+            return static_cast<std::size_t>(start.width);
+        }
+    }
+    if (start.width > composed_field::most || layout.zeros > composed_field::most_run) return 0;
+    composed_field composed;
+    composed.put_exponent(x, exponent_length);
+    composed.put_digits(shown, after);
+    composed.put_run('0', static_cast<std::int32_t>(layout.zeros));
+    composed.put(marks.point);
+    composed.put_digits(leading, before);
+    if (start.zero_before_point) composed.put('0');
+    composed.put_start(marks);
+    return composed.copy(out, static_cast<std::int32_t>(start.width));
+}
+
+// F (and G's fixed part, then `trailing` blanks): `units` whole units of 10^-decimals with
+// `decimals` places after the point, in `w` (0: as wide as needed, without the blanks).
+[[gnu::always_inline]] inline std::size_t place_units(char* out, std::int32_t w, std::int32_t trailing,
+                                                      std::int32_t decimals, std::uint64_t units, std::int32_t groups,
+                                                      const field_marks& marks) {
+    const std::int32_t count = units == 0 ? 0 : digit_count(units);
+    const std::int32_t before = std::max(0, count - decimals);
+    const std::int32_t fixed_width = w > 0 ? w - trailing : 0;
+    const field_start start = start_field(fixed_width, sign_width(marks) + before + 1 + decimals, before == 0);
+    if (start.width == 0) return asterisks(out, w);
+    if (decimals > 23 || trailing > composed_field::most_run) return 0;
+    const auto width = static_cast<std::int32_t>(start.width) + (w > 0 ? trailing : 0);
+    const digit_words shown = blank_padded(digits_of(units, groups), std::max(count, decimals));
+    const digit_words leading = without_last(shown, decimals, before);
+    field_in_place field(out, width);
+    if (w > 0) field.skip(trailing);
+    if (field.put_digits(shown, decimals)) {
+        field.put(marks.point);
+        if (field.put_digits(leading, before)) {
+            if (start.zero_before_point) field.put('0');
+            field.put_sign(marks);
+            return static_cast<std::size_t>(width);
+        }
+    }
+    if (width > composed_field::most) return 0;
+    composed_field composed;
+    if (w > 0) composed.put_run(' ', trailing);
+    composed.put_digits(shown, decimals);
+    composed.put(marks.point);
+    composed.put_digits(leading, before);
+    if (start.zero_before_point) composed.put('0');
+    composed.put_start(marks);
+    return composed.copy(out, width);
+}
+
+std::size_t quick_exponent(char* out, const quick_source& source, std::int32_t w, std::int32_t d, std::int32_t e,
+                           char letter, std::int32_t k, const field_marks& marks) {
+    if (k <= 0 ? k <= -d : k >= d + 2) return 0;
+    const std::int32_t n = k <= 0 ? d + k : d + 1;
+    significand r{};
+    if (n > detail::most_quick_digits || !round_significant(source, n, r)) return 0;
+    const mantissa_layout layout = k <= 0 ? mantissa_layout{0, -k, n} : mantissa_layout{k, 0, d + 1 - k};
+    return place_digits_with_exponent(out, w, digits_of(r.digits, groups_for(n)), layout,
+                                      {std::int64_t{r.q} - k, letter, e}, marks);
+}
+
+std::size_t quick_engineering(char* out, const quick_source& source, std::int32_t w, std::int32_t d, std::int32_t e,
+                              const field_marks& marks) {
+    const std::int32_t before = engineering_digits_before_point(source.q);
+    significand r{};
+    if (d + 3 > detail::most_quick_digits || !round_significant(source, before + d, r)) return 0;
+    // A carry to a new leading digit leaves 1 and zeros, as many as the new layout shows.
+    const std::int32_t rounded_before = engineering_digits_before_point(r.q);
+    const std::uint64_t digits =
+        r.q == source.q ? r.digits : powers_of_ten[static_cast<std::size_t>(rounded_before + d - 1)];
+    return place_digits_with_exponent(out, w, digits_of(digits, groups_for(d + 3)), {rounded_before, 0, d},
+                                      {std::int64_t{r.q} - rounded_before, 'E', e}, marks);
+}
+
+std::size_t quick_general(char* out, const quick_source& source, std::int32_t w, std::int32_t d, std::int32_t e,
+                          std::int32_t k, const field_marks& marks) {
+    const std::int32_t trailing = e >= 0 ? e + 2 : 4;
+    if ((w > 0 && w <= trailing) || d > detail::most_quick_digits) return 0;
+    significand r{};
+    if (!round_significant(source, d, r)) return 0;
+    if (r.q < 0 || r.q > d) return quick_exponent(out, source, w, d, e, 'E', k, marks);
+    const std::int32_t decimals = d - r.q;
+    std::uint64_t units = r.digits;
+    // After a carry the value is rounded again, one place further left.
+    if (r.q != source.q && !detail::round_scaled(source.v, source.q, decimals, source.mode, units)) return 0;
+    return place_units(out, w, trailing, decimals, units, groups_for(d), marks);
+}
+
+std::int32_t general_digits(const real_descriptor& descriptor, bool single) {
+    if (descriptor.d >= 0) return std::max(descriptor.d, 1);
+    return single ? general_digits_single : general_digits_double;
+}
+
+field_marks marks_of(bool negative, const edit_settings& settings) {
+    return {negative                           ? '-'
+            : settings.sign == sign_mode::plus ? '+'
+                                               : '\0',
+            settings.decimal == decimal_symbol::comma ? ',' : '.'};
+}
+
+// 0: the exact route must edit this field.
 template <typename Real>
-std::size_t edit_real_value(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings) {
+std::size_t edit_quickly(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings) {
+    if (value == 0) return 0;
+    const binary_magnitude v = detail::magnitude_of(value);
+    const quick_source source{v, detail::decimal_exponent(v), settings.rounding};
+    const field_marks marks = marks_of(v.negative, settings);
+    const std::int32_t w = descriptor.w;
+    const std::int32_t d = descriptor.d;
+    const std::int32_t k = settings.scale;
+    switch (descriptor.form) {
+        case real_form::fixed: {
+            // Singles keep their own F routes.
+            if constexpr (sizeof(Real) == sizeof(float)) return 0;
+            std::uint64_t units = 0;
+            if (source.q + d + k > detail::most_quick_digits ||
+                !detail::round_scaled(v, source.q, d + k, source.mode, units)) {
+                return 0;
+            }
+            return place_units(out, w, 0, d, units, 3, marks);
+        }
+        case real_form::exponent: return quick_exponent(out, source, w, d, descriptor.e, 'E', k, marks);
+        case real_form::exponent_d: return quick_exponent(out, source, w, d, descriptor.e, 'D', k, marks);
+        case real_form::scientific: return quick_exponent(out, source, w, d, descriptor.e, 'E', 1, marks);
+        case real_form::engineering: return quick_engineering(out, source, w, d, descriptor.e, marks);
+        case real_form::general:
+            return quick_general(out, source, w, general_digits(descriptor, sizeof(Real) == sizeof(float)),
+                                 descriptor.e, k, marks);
+    }
+    return 0;
+}
+
+template <typename Real>
+std::size_t edit_exactly(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings) {
     const std::int32_t w = descriptor.w;
     if (!std::isfinite(value)) return special_field(out, std::isnan(value), std::signbit(value), w, settings);
     exact_digits source(value);
-    const field_marks marks{source.negative()                  ? '-'
-                            : settings.sign == sign_mode::plus ? '+'
-                                                               : '\0',
-                            settings.decimal == decimal_symbol::comma ? ',' : '.'};
+    const field_marks marks = marks_of(source.negative(), settings);
     const std::int32_t d = descriptor.d;
     std::size_t length = 0;
     switch (descriptor.form) {
@@ -239,18 +618,43 @@ std::size_t edit_real_value(char* out, Real value, const real_descriptor& descri
             break;
         }
         case real_form::engineering: length = edit_engineering(out, source, w, d, descriptor.e, settings, marks); break;
-        case real_form::general: {
-            const std::int32_t digits =
-                d < 0 ? (sizeof(Real) == sizeof(float) ? general_digits_single : general_digits_double)
-                      : std::max(d, 1);
-            length = edit_general(out, source, w, digits, descriptor.e, settings, marks);
+        case real_form::general:
+            length = edit_general(out, source, w, general_digits(descriptor, sizeof(Real) == sizeof(float)),
+                                  descriptor.e, settings, marks);
             break;
-        }
     }
     return length != 0 ? length : asterisks(out, w);
 }
 
+template <typename Real>
+std::size_t edit_real_value(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings) {
+    if (std::isfinite(value)) {
+        if (const std::size_t quick = edit_quickly(out, value, descriptor, settings); quick != 0) return quick;
+    }
+    return edit_exactly(out, value, descriptor, settings);
+}
+
 }  // namespace
+
+std::size_t detail::edit_real_exactly(char* out, float value, const real_descriptor& descriptor,
+                                      const edit_settings& settings) {
+    return edit_exactly(out, value, descriptor, settings);
+}
+
+std::size_t detail::edit_real_exactly(char* out, double value, const real_descriptor& descriptor,
+                                      const edit_settings& settings) {
+    return edit_exactly(out, value, descriptor, settings);
+}
+
+std::size_t detail::edit_real_quickly(char* out, float value, const real_descriptor& descriptor,
+                                      const edit_settings& settings) {
+    return std::isfinite(value) ? edit_quickly(out, value, descriptor, settings) : 0;
+}
+
+std::size_t detail::edit_real_quickly(char* out, double value, const real_descriptor& descriptor,
+                                      const edit_settings& settings) {
+    return std::isfinite(value) ? edit_quickly(out, value, descriptor, settings) : 0;
+}
 
 std::size_t real_field_room(const real_descriptor& descriptor, const edit_settings& settings) {
     if (descriptor.w > 0) return static_cast<std::size_t>(descriptor.w);
