@@ -101,9 +101,7 @@ REAL_BENCHMARKS(D12_5_single, single, D12_5, "%12.5e", std::chars_format::scient
 REAL_BENCHMARKS(D12_5_double, double, D12_5, "%12.5e", std::chars_format::scientific, 5);
 
 // ---------------------------------------------------------------------------------------------
-// The single-descriptor editors, inlined into the same loop, and the library's D12.5 and EN15.6
-// with the nearest printf forms as anchors (printf has neither the letter D nor engineering
-// exponents; %15.7e shows eight digits where EN15.6 shows seven to nine).
+// The single-descriptor editors, inlined into the same loop.
 
 namespace refs = reference_real_editors;
 
@@ -125,14 +123,6 @@ template <typename Edit>
 void reference_double(benchmark::State& state, Edit edit) {
     run_fields<double>(state, edit);
 }
-
-constexpr fixedtext::real_descriptor D12_5{real_form::exponent_d, 12, 5, -1};
-constexpr fixedtext::real_descriptor EN15_6{real_form::engineering, 15, 6, -1};
-
-REAL_BENCHMARKS(D12_5_single, single, D12_5, "%12.5e", std::chars_format::scientific, 5);
-REAL_BENCHMARKS(D12_5_double, double, D12_5, "%12.5e", std::chars_format::scientific, 5);
-REAL_BENCHMARKS(EN15_6_single, single, EN15_6, "%15.7e", std::chars_format::scientific, 7);
-REAL_BENCHMARKS(EN15_6_double, double, EN15_6, "%15.7e", std::chars_format::scientific, 7);
 
 BENCHMARK_CAPTURE(reference_single, E12_5_single, plain_editor<refs::edit_e12_5<float>>{});
 BENCHMARK_CAPTURE(reference_double, E12_5_double, plain_editor<refs::edit_e12_5<double>>{});
