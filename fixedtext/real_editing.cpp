@@ -551,6 +551,20 @@ std::size_t quick_general(char* out, const quick_source& source, std::int32_t w,
     return place_units(out, w, trailing, decimals, units, groups_for(d), marks);
 }
 
+// The blanks in front of a shape's `groups` digit words ending at `end` (w >= 12: the words
+// overwrite what lies under them), and its exponent part of two digits at `end`.
+void start_shape_field(char* out, std::int32_t end, std::int32_t groups, char letter, std::int32_t x) {
+    if (end - 8 * groups >= 8) {
+        fill_blanks(out, end - 8 * groups);
+    } else {
+        std::memcpy(out, "        ", 8);
+    }
+    const auto magnitude = static_cast<std::size_t>(x < 0 ? -x : x);
+    const char exponent_chars[4] = {letter, x < 0 ? '-' : '+', detail::digit_pairs[2 * magnitude],
+                                    detail::digit_pairs[2 * magnitude + 1]};
+    std::memcpy(out + end, exponent_chars, 4);
+}
+
 // Editors for the common shapes of E, D and ES, one instance per shape built at compile time:
 // no Ee, Before (0 or 1) digits before the point and After after it. The layout is fixed by the
 // shape; per field only the width's blanks, the sign, the zero before the point and the exponent
@@ -574,11 +588,7 @@ std::size_t exponent_instance(char* out, const quick_source& source, std::int32_
         return place_digits_with_exponent(out, w, digits_of(r.digits, groups_for(n)), {Before, 0, After},
                                           {x, letter, -1}, marks);
     }
-    fill_blanks(out, end - 8 * groups);
-    const auto magnitude = static_cast<std::size_t>(x < 0 ? -x : x);
-    const char exponent_chars[4] = {letter, x < 0 ? '-' : '+', detail::digit_pairs[2 * magnitude],
-                                    detail::digit_pairs[2 * magnitude + 1]};
-    std::memcpy(out + end, exponent_chars, 4);
+    start_shape_field(out, end, groups, letter, x);
     const std::uint64_t lead = Before == 0 ? 0 : r.digits / after_unit;
     // Blanks, not zeros, in front of the decimals: the words' spill to the left is field padding.
     const digit_words decimals = blank_padded(digits_of(r.digits - lead * after_unit, groups), After);
@@ -624,6 +634,65 @@ std::size_t exponent_field(char* out, const quick_source& source, std::int32_t w
     return quick_exponent(out, source, w, d, e, letter, k, marks);
 }
 
+// EN with d decimals and no Ee: one to three digits before the point, decided per field, written
+// with the sign as one word; the rest as in exponent_instance.
+inline constexpr std::int32_t most_engineering_decimals = detail::most_quick_digits - 3;
+
+template <std::int32_t After>
+std::size_t engineering_instance(char* out, const quick_source& source, std::int32_t w, const field_marks& marks) {
+    constexpr std::int32_t groups = groups_for(After);
+    constexpr std::uint64_t after_unit = powers_of_ten[static_cast<std::size_t>(After)];
+    const std::int32_t before = engineering_digits_before_point(source.q);
+    significand r{};
+    if (!round_significant(source, before + After, r)) return 0;
+    // A carry to a new leading digit leaves 1 and zeros, as many as the new layout shows.
+    const std::int32_t rounded_before = engineering_digits_before_point(r.q);
+    const std::uint64_t digits =
+        r.q == source.q ? r.digits : powers_of_ten[static_cast<std::size_t>(rounded_before + After - 1)];
+    const std::int32_t x = r.q - rounded_before;
+    const std::int32_t needed = (marks.sign != 0 ? 1 : 0) + rounded_before + After + 5;
+    const std::int32_t end = w - 4;
+    const std::int32_t point = end - After - 1;
+    if (x < -99 || x > 99 || w < needed || end < 8 * groups || point < 4) {
+        return place_digits_with_exponent(out, w, digits_of(digits, groups_for(After + 3)), {rounded_before, 0, After},
+                                          {x, 'E', -1}, marks);
+    }
+    start_shape_field(out, end, groups, 'E', x);
+    const std::uint64_t lead = digits / after_unit;
+    const digit_words decimals = blank_padded(digits_of(digits - lead * after_unit, groups), After);
+    std::memcpy(out + end - 8, &decimals.words[2], 8);
+    if constexpr (groups > 1) std::memcpy(out + end - 16, &decimals.words[1], 8);
+    // The four places before the point: blanks, the sign or a blank, the leading digits.
+    const auto lead_chars = static_cast<std::uint32_t>(eight_digits(static_cast<std::uint32_t>(lead)) >> 32);
+    const auto sign_shift = static_cast<std::uint32_t>(8 * (3 - rounded_before));
+    const std::uint32_t blanks = (std::uint32_t{1} << sign_shift) - 1;
+    const std::uint32_t sign_byte = std::uint32_t{0xFF} << sign_shift;
+    const auto sign = static_cast<std::uint32_t>(static_cast<std::uint8_t>(marks.sign != 0 ? marks.sign : ' '));
+    const std::uint32_t start = (lead_chars & ~(blanks | sign_byte)) | (0x20202020u & blanks) | (sign << sign_shift);
+    std::memcpy(out + point - 4, &start, 4);
+    out[point] = marks.point;
+    return static_cast<std::size_t>(w);
+}
+
+using engineering_editor = std::size_t (*)(char*, const quick_source&, std::int32_t, const field_marks&);
+
+template <std::size_t... After>
+constexpr std::array<engineering_editor, sizeof...(After)> engineering_editors(std::index_sequence<After...>) {
+    return {&engineering_instance<static_cast<std::int32_t>(After) + 1>...};
+}
+
+// [decimals - 1].
+inline constexpr std::array<engineering_editor, most_engineering_decimals> engineering_instances =
+    engineering_editors(std::make_index_sequence<most_engineering_decimals>{});
+
+std::size_t engineering_field(char* out, const quick_source& source, std::int32_t w, std::int32_t d, std::int32_t e,
+                              const field_marks& marks) {
+    if (w > 0 && e < 0 && d >= 1 && d <= most_engineering_decimals) {
+        return engineering_instances[static_cast<std::size_t>(d - 1)](out, source, w, marks);
+    }
+    return quick_engineering(out, source, w, d, e, marks);
+}
+
 std::int32_t general_digits(const real_descriptor& descriptor, bool single) {
     if (descriptor.d >= 0) return std::max(descriptor.d, 1);
     return single ? general_digits_single : general_digits_double;
@@ -660,7 +729,7 @@ std::size_t edit_quickly(char* out, Real value, const real_descriptor& descripto
         case real_form::exponent: return exponent_field(out, source, w, d, descriptor.e, 'E', k, marks);
         case real_form::exponent_d: return exponent_field(out, source, w, d, descriptor.e, 'D', k, marks);
         case real_form::scientific: return exponent_field(out, source, w, d, descriptor.e, 'E', 1, marks);
-        case real_form::engineering: return quick_engineering(out, source, w, d, descriptor.e, marks);
+        case real_form::engineering: return engineering_field(out, source, w, d, descriptor.e, marks);
         case real_form::general:
             return quick_general(out, source, w, general_digits(descriptor, sizeof(Real) == sizeof(float)),
                                  descriptor.e, k, marks);

@@ -301,7 +301,7 @@ TEST(significant_digits, fields_match_the_exact_route) {
     EXPECT_LT(share.undecided * 4, share.cases) << share.undecided << " of " << share.cases;
 }
 
-// The editors built per shape of E, D and ES (k = 0 or 1, 1 to 17 decimals): each at the
+// The editors built per shape of E, D, ES (k = 0 or 1, 1 to 17 decimals) and EN: each at the
 // narrowest width it takes, one more (room for the zero or the sign), and the widths around,
 // below which the general way writes the field.
 std::vector<field_case> exponent_shape_cases() {
@@ -313,6 +313,10 @@ std::vector<field_case> exponent_shape_cases() {
                 cases.push_back({form, w, d, -1});
             }
         }
+        // EN takes widths with four places before the point; beyond 16 decimals it is exact.
+        if (d > 16) continue;
+        for (const std::int32_t w : {narrowest, d + 8, d + 9, d + 10, 40})
+            cases.push_back({real_form::engineering, w, d, -1});
     }
     return cases;
 }
