@@ -537,20 +537,6 @@ std::size_t quick_engineering(char* out, const quick_source& source, std::int32_
                                       {std::int64_t{r.q} - rounded_before, 'E', e}, marks);
 }
 
-std::size_t quick_general(char* out, const quick_source& source, std::int32_t w, std::int32_t d, std::int32_t e,
-                          std::int32_t k, const field_marks& marks) {
-    const std::int32_t trailing = e >= 0 ? e + 2 : 4;
-    if ((w > 0 && w <= trailing) || d > detail::most_quick_digits) return 0;
-    significand r{};
-    if (!round_significant(source, d, r)) return 0;
-    if (r.q < 0 || r.q > d) return quick_exponent(out, source, w, d, e, 'E', k, marks);
-    const std::int32_t decimals = d - r.q;
-    std::uint64_t units = r.digits;
-    // After a carry the value is rounded again, one place further left.
-    if (r.q != source.q && !detail::round_scaled(source.v, source.q, decimals, source.mode, units)) return 0;
-    return place_units(out, w, trailing, decimals, units, groups_for(d), marks);
-}
-
 // The blanks in front of a shape's `groups` digit words ending at `end` (w >= 12: the words
 // overwrite what lies under them), and its exponent part of two digits at `end`.
 void start_shape_field(char* out, std::int32_t end, std::int32_t groups, char letter, std::int32_t x) {
@@ -691,6 +677,20 @@ std::size_t engineering_field(char* out, const quick_source& source, std::int32_
         return engineering_instances[static_cast<std::size_t>(d - 1)](out, source, w, marks);
     }
     return quick_engineering(out, source, w, d, e, marks);
+}
+
+std::size_t quick_general(char* out, const quick_source& source, std::int32_t w, std::int32_t d, std::int32_t e,
+                          std::int32_t k, const field_marks& marks) {
+    const std::int32_t trailing = e >= 0 ? e + 2 : 4;
+    if ((w > 0 && w <= trailing) || d > detail::most_quick_digits) return 0;
+    significand r{};
+    if (!round_significant(source, d, r)) return 0;
+    if (r.q < 0 || r.q > d) return exponent_field(out, source, w, d, e, 'E', k, marks);
+    const std::int32_t decimals = d - r.q;
+    std::uint64_t units = r.digits;
+    // After a carry the value is rounded again, one place further left.
+    if (r.q != source.q && !detail::round_scaled(source.v, source.q, decimals, source.mode, units)) return 0;
+    return place_units(out, w, trailing, decimals, units, groups_for(d), marks);
 }
 
 std::int32_t general_digits(const real_descriptor& descriptor, bool single) {
