@@ -102,12 +102,11 @@ inline constexpr std::array<std::uint64_t, most_quick_digits + 1> single_margins
 
 // 64 bits of z from bit `position` (below 192) up; zeros beyond its top.
 inline std::uint64_t bits_from(const unsigned_192& z, std::int32_t position) {
-    // Without branches: the word and the shift vary from value to value. The upper word is
-    // shifted in two steps so that a shift of 0 takes none of it.
-    const std::uint64_t words[4] = {z.words[0], z.words[1], z.words[2], 0};
-    const auto word = static_cast<std::size_t>(position / 64);
+    const std::int32_t word = position / 64;
     const std::int32_t shift = position % 64;
-    return (words[word] >> shift) | ((words[word + 1] << 1) << (63 - shift));
+    const std::uint64_t low = z.words[word] >> shift;
+    if (shift == 0 || word == 2) return low;
+    return low | (z.words[word + 1] << (64 - shift));
 }
 
 inline bool bits_below_nonzero(const unsigned_192& z, std::int32_t position) {
