@@ -2,10 +2,12 @@
 #include "fixedtext/real_editing.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "fixedtext/detail/digit_tables.hpp"
 #include "fixedtext/detail/exact_decimal.hpp"
@@ -287,24 +289,28 @@ constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
 
 static_assert(std::endian::native == std::endian::little, "the digit words are stored as little-endian");
 
+// Blanks over out[0, width) in overlapping whole words.
+[[gnu::always_inline]] inline void fill_blanks(char* out, std::int32_t width) {
+    static constexpr char blank_run[17] = "                ";
+    const auto n = static_cast<std::size_t>(width);
+    if (width >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(out + i, blank_run, 16);
+        std::memcpy(out + n - 16, blank_run, 16);
+    } else if (width >= 8) {
+        std::memcpy(out, blank_run, 8);
+        std::memcpy(out + n - 8, blank_run, 8);
+    } else {
+        std::memset(out, ' ', n);
+    }
+}
+
 // Writing a field straight into its room from the end leftwards, after blanks over all of it:
 // a run of digits is stored in whole words ending where it ends, and what a word spills to the
 // left is blank padding or lies where a later piece goes. A word that would reach in front of the
 // field is not stored and the field is left to composed_field.
 class field_in_place {
 public:
-    field_in_place(char* out, std::int32_t width) : out_(out), at_(width) {
-        const auto n = static_cast<std::size_t>(width);
-        if (width >= 16) {
-            for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(out + i, blank_run, 16);
-            std::memcpy(out + n - 16, blank_run, 16);
-        } else if (width >= 8) {
-            std::memcpy(out, blank_run, 8);
-            std::memcpy(out + n - 8, blank_run, 8);
-        } else {
-            std::memset(out, ' ', n);
-        }
-    }
+    field_in_place(char* out, std::int32_t width) : out_(out), at_(width) { fill_blanks(out, width); }
 
     void skip(std::int32_t count) { at_ -= count; }
     void put(char c) { out_[--at_] = c; }
@@ -348,12 +354,11 @@ private:
         std::memcpy(out_ + at, &word, sizeof word);
     }
 
-    static constexpr char blank_run[17] = "                ";
     char* out_;
     std::int32_t at_;
 };
 
-std::int32_t groups_for(std::int32_t digits) { return digits <= 8 ? 1 : digits <= 16 ? 2 : 3; }
+constexpr std::int32_t groups_for(std::int32_t digits) { return digits <= 8 ? 1 : digits <= 16 ? 2 : 3; }
 
 // Digits of v > 0.
 [[gnu::always_inline]] inline std::int32_t digit_count(std::uint64_t v) {
@@ -532,13 +537,155 @@ std::size_t quick_engineering(char* out, const quick_source& source, std::int32_
                                       {std::int64_t{r.q} - rounded_before, 'E', e}, marks);
 }
 
+// The blanks in front of a shape's `groups` digit words ending at `end` (w >= 12: the words
+// overwrite what lies under them), and its exponent part of two digits at `end`.
+void start_shape_field(char* out, std::int32_t end, std::int32_t groups, char letter, std::int32_t x) {
+    if (end - 8 * groups >= 8) {
+        fill_blanks(out, end - 8 * groups);
+    } else {
+        std::memcpy(out, "        ", 8);
+    }
+    const auto magnitude = static_cast<std::size_t>(x < 0 ? -x : x);
+    const char exponent_chars[4] = {letter, x < 0 ? '-' : '+', detail::digit_pairs[2 * magnitude],
+                                    detail::digit_pairs[2 * magnitude + 1]};
+    std::memcpy(out + end, exponent_chars, 4);
+}
+
+// Editors for the common shapes of E, D and ES, one instance per shape built at compile time:
+// no Ee, Before (0 or 1) digits before the point and After after it. The layout is fixed by the
+// shape; per field only the width's blanks, the sign, the zero before the point and the exponent
+// vary. A field that does not fit, an exponent of three digits or a width too narrow for whole
+// digit words goes the general way, which gives the same field.
+inline constexpr std::int32_t most_instance_decimals = 17;
+
+template <std::int32_t Before, std::int32_t After>
+std::size_t exponent_instance(char* out, const quick_source& source, std::int32_t w, char letter,
+                              const field_marks& marks) {
+    static_assert(Before == 0 || Before == 1);
+    constexpr std::int32_t n = Before + After;
+    constexpr std::int32_t groups = groups_for(After);
+    constexpr std::uint64_t after_unit = powers_of_ten[static_cast<std::size_t>(After)];
+    significand r{};
+    if (!round_significant(source, n, r)) return 0;
+    const std::int32_t x = r.q - Before;
+    const std::int32_t needed = (marks.sign != 0 ? 1 : 0) + n + 5;
+    const std::int32_t end = w - 4;
+    if (x < -99 || x > 99 || w < needed || end < 8 * groups) {
+        return place_digits_with_exponent(out, w, digits_of(r.digits, groups_for(n)), {Before, 0, After},
+                                          {x, letter, -1}, marks);
+    }
+    start_shape_field(out, end, groups, letter, x);
+    const std::uint64_t lead = Before == 0 ? 0 : r.digits / after_unit;
+    // Blanks, not zeros, in front of the decimals: the words' spill to the left is field padding.
+    const digit_words decimals = blank_padded(digits_of(r.digits - lead * after_unit, groups), After);
+    std::memcpy(out + end - 8, &decimals.words[2], 8);
+    if constexpr (groups > 1) std::memcpy(out + end - 16, &decimals.words[1], 8);
+    if constexpr (groups > 2) std::memcpy(out + end - 24, &decimals.words[0], 8);
+    const std::int32_t point = end - After - 1;
+    const bool zero = Before == 0 && w > needed;
+    // Written before what may lie at its place when there is no sign and no room for it.
+    out[std::max(point - 1 - Before - (zero ? 1 : 0), 0)] = marks.sign != 0 ? marks.sign : ' ';
+    if constexpr (Before == 1) {
+        out[point - 1] = static_cast<char>('0' + lead);
+    } else if (zero) {
+        out[point - 1] = '0';
+    }
+    out[point] = marks.point;
+    return static_cast<std::size_t>(w);
+}
+
+using exponent_editor = std::size_t (*)(char*, const quick_source&, std::int32_t, char, const field_marks&);
+
+template <std::int32_t Before, std::size_t... After>
+constexpr std::array<exponent_editor, sizeof...(After)> exponent_editors(std::index_sequence<After...>) {
+    return {&exponent_instance<Before, static_cast<std::int32_t>(After) + 1>...};
+}
+
+// [digits before the point][decimals - 1].
+inline constexpr std::array<std::array<exponent_editor, most_instance_decimals>, 2> exponent_instances = {
+    exponent_editors<0>(std::make_index_sequence<most_instance_decimals>{}),
+    exponent_editors<1>(std::make_index_sequence<most_instance_decimals>{})};
+
+// The instance for E or D under k = 0 or 1 and for ES (as k = 1); null for other shapes.
+exponent_editor exponent_instance_for(std::int32_t w, std::int32_t d, std::int32_t e, std::int32_t k) {
+    if (w <= 0 || e >= 0 || (k != 0 && k != 1) || d < 1 || d > most_instance_decimals) return nullptr;
+    return exponent_instances[static_cast<std::size_t>(k)][static_cast<std::size_t>(d - 1)];
+}
+
+std::size_t exponent_field(char* out, const quick_source& source, std::int32_t w, std::int32_t d, std::int32_t e,
+                           char letter, std::int32_t k, const field_marks& marks) {
+    if (const exponent_editor editor = exponent_instance_for(w, d, e, k); editor != nullptr) {
+        return editor(out, source, w, letter, marks);
+    }
+    return quick_exponent(out, source, w, d, e, letter, k, marks);
+}
+
+// EN with d decimals and no Ee: one to three digits before the point, decided per field, written
+// with the sign as one word; the rest as in exponent_instance.
+inline constexpr std::int32_t most_engineering_decimals = detail::most_quick_digits - 3;
+
+template <std::int32_t After>
+std::size_t engineering_instance(char* out, const quick_source& source, std::int32_t w, const field_marks& marks) {
+    constexpr std::int32_t groups = groups_for(After);
+    constexpr std::uint64_t after_unit = powers_of_ten[static_cast<std::size_t>(After)];
+    const std::int32_t before = engineering_digits_before_point(source.q);
+    significand r{};
+    if (!round_significant(source, before + After, r)) return 0;
+    // A carry to a new leading digit leaves 1 and zeros, as many as the new layout shows.
+    const std::int32_t rounded_before = engineering_digits_before_point(r.q);
+    const std::uint64_t digits =
+        r.q == source.q ? r.digits : powers_of_ten[static_cast<std::size_t>(rounded_before + After - 1)];
+    const std::int32_t x = r.q - rounded_before;
+    const std::int32_t needed = (marks.sign != 0 ? 1 : 0) + rounded_before + After + 5;
+    const std::int32_t end = w - 4;
+    const std::int32_t point = end - After - 1;
+    if (x < -99 || x > 99 || w < needed || end < 8 * groups || point < 4) {
+        return place_digits_with_exponent(out, w, digits_of(digits, groups_for(After + 3)), {rounded_before, 0, After},
+                                          {x, 'E', -1}, marks);
+    }
+    start_shape_field(out, end, groups, 'E', x);
+    const std::uint64_t lead = digits / after_unit;
+    const digit_words decimals = blank_padded(digits_of(digits - lead * after_unit, groups), After);
+    std::memcpy(out + end - 8, &decimals.words[2], 8);
+    if constexpr (groups > 1) std::memcpy(out + end - 16, &decimals.words[1], 8);
+    // The four places before the point: blanks, the sign or a blank, the leading digits.
+    const auto lead_chars = static_cast<std::uint32_t>(eight_digits(static_cast<std::uint32_t>(lead)) >> 32);
+    const auto sign_shift = static_cast<std::uint32_t>(8 * (3 - rounded_before));
+    const std::uint32_t blanks = (std::uint32_t{1} << sign_shift) - 1;
+    const std::uint32_t sign_byte = std::uint32_t{0xFF} << sign_shift;
+    const auto sign = static_cast<std::uint32_t>(static_cast<std::uint8_t>(marks.sign != 0 ? marks.sign : ' '));
+    const std::uint32_t start = (lead_chars & ~(blanks | sign_byte)) | (0x20202020u & blanks) | (sign << sign_shift);
+    std::memcpy(out + point - 4, &start, 4);
+    out[point] = marks.point;
+    return static_cast<std::size_t>(w);
+}
+
+using engineering_editor = std::size_t (*)(char*, const quick_source&, std::int32_t, const field_marks&);
+
+template <std::size_t... After>
+constexpr std::array<engineering_editor, sizeof...(After)> engineering_editors(std::index_sequence<After...>) {
+    return {&engineering_instance<static_cast<std::int32_t>(After) + 1>...};
+}
+
+// [decimals - 1].
+inline constexpr std::array<engineering_editor, most_engineering_decimals> engineering_instances =
+    engineering_editors(std::make_index_sequence<most_engineering_decimals>{});
+
+std::size_t engineering_field(char* out, const quick_source& source, std::int32_t w, std::int32_t d, std::int32_t e,
+                              const field_marks& marks) {
+    if (w > 0 && e < 0 && d >= 1 && d <= most_engineering_decimals) {
+        return engineering_instances[static_cast<std::size_t>(d - 1)](out, source, w, marks);
+    }
+    return quick_engineering(out, source, w, d, e, marks);
+}
+
 std::size_t quick_general(char* out, const quick_source& source, std::int32_t w, std::int32_t d, std::int32_t e,
                           std::int32_t k, const field_marks& marks) {
     const std::int32_t trailing = e >= 0 ? e + 2 : 4;
     if ((w > 0 && w <= trailing) || d > detail::most_quick_digits) return 0;
     significand r{};
     if (!round_significant(source, d, r)) return 0;
-    if (r.q < 0 || r.q > d) return quick_exponent(out, source, w, d, e, 'E', k, marks);
+    if (r.q < 0 || r.q > d) return exponent_field(out, source, w, d, e, 'E', k, marks);
     const std::int32_t decimals = d - r.q;
     std::uint64_t units = r.digits;
     // After a carry the value is rounded again, one place further left.
@@ -579,10 +726,10 @@ std::size_t edit_quickly(char* out, Real value, const real_descriptor& descripto
             }
             return place_units(out, w, 0, d, units, 3, marks);
         }
-        case real_form::exponent: return quick_exponent(out, source, w, d, descriptor.e, 'E', k, marks);
-        case real_form::exponent_d: return quick_exponent(out, source, w, d, descriptor.e, 'D', k, marks);
-        case real_form::scientific: return quick_exponent(out, source, w, d, descriptor.e, 'E', 1, marks);
-        case real_form::engineering: return quick_engineering(out, source, w, d, descriptor.e, marks);
+        case real_form::exponent: return exponent_field(out, source, w, d, descriptor.e, 'E', k, marks);
+        case real_form::exponent_d: return exponent_field(out, source, w, d, descriptor.e, 'D', k, marks);
+        case real_form::scientific: return exponent_field(out, source, w, d, descriptor.e, 'E', 1, marks);
+        case real_form::engineering: return engineering_field(out, source, w, d, descriptor.e, marks);
         case real_form::general:
             return quick_general(out, source, w, general_digits(descriptor, sizeof(Real) == sizeof(float)),
                                  descriptor.e, k, marks);

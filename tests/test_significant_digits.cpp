@@ -260,14 +260,14 @@ std::vector<edit_settings> every_setting() {
     return settings;
 }
 
-template <typename Real>
-std::size_t undecided_fields(const std::vector<Real>& values, std::size_t& cases) {
+template <typename Real, typename Cases>
+std::size_t undecided_fields(const std::vector<Real>& values, std::size_t& cases, const Cases& descriptors,
+                             const std::vector<edit_settings>& settings) {
     std::size_t undecided = 0;
-    const std::vector<edit_settings> settings = every_setting();
     char quick[512];
     char exact[512];
     for (const Real v : values) {
-        for (const field_case& c : field_cases) {
+        for (const field_case& c : descriptors) {
             const real_descriptor descriptor{c.form, c.w, c.d, c.e};
             for (const edit_settings& s : settings) {
                 ++cases;
@@ -292,10 +292,71 @@ std::size_t undecided_fields(const std::vector<Real>& values, std::size_t& cases
 
 TEST(significant_digits, fields_match_the_exact_route) {
     const undecided_share share = compare_hard_then_random(
-        [](const auto& values, std::size_t& cases) { return undecided_fields(values, cases); }, 300, 11);
+        [](const auto& values, std::size_t& cases) {
+            return undecided_fields(values, cases, field_cases, every_setting());
+        },
+        300, 11);
     // Zero, wide fields, more than 19 digits and single F stay with the exact route, so fewer
     // fields than digit roundings are decided; most still are.
     EXPECT_LT(share.undecided * 4, share.cases) << share.undecided << " of " << share.cases;
+}
+
+// The editors built per shape of E, D, ES (k = 0 or 1, 1 to 17 decimals) and EN: each at the
+// narrowest width it takes, one more (room for the zero or the sign), and the widths around,
+// below which the general way writes the field.
+std::vector<field_case> exponent_shape_cases() {
+    std::vector<field_case> cases;
+    for (std::int32_t d = 1; d <= 17; ++d) {
+        const std::int32_t narrowest = 8 * ((d + 7) / 8) + 4;
+        for (const real_form form : {real_form::exponent, real_form::exponent_d, real_form::scientific}) {
+            for (const std::int32_t w : {narrowest, narrowest + 1, d + 5, d + 6, d + 7, 40}) {
+                cases.push_back({form, w, d, -1});
+            }
+        }
+        // EN takes widths with four places before the point; beyond 16 decimals it is exact.
+        if (d > 16) continue;
+        for (const std::int32_t w : {narrowest, d + 8, d + 9, d + 10, 40})
+            cases.push_back({real_form::engineering, w, d, -1});
+    }
+    return cases;
+}
+
+// Every mode under k = 0 and k = 1, with and without a plus sign and a decimal comma.
+std::vector<edit_settings> shape_settings() {
+    std::vector<edit_settings> settings;
+    for (const rounding_mode mode : every_mode) {
+        for (const std::int32_t scale : {0, 1}) {
+            for (const bool plus : {false, true}) {
+                edit_settings s;
+                s.rounding = mode;
+                s.scale = scale;
+                s.sign = plus ? sign_mode::plus : s.sign;
+                s.decimal = plus == (scale == 0) ? decimal_symbol::comma : decimal_symbol::point;
+                settings.push_back(s);
+            }
+        }
+    }
+    return settings;
+}
+
+// Every stride-th value, starting with the first (the neighbours and signs come in sixes).
+template <typename Real>
+std::vector<Real> every_nth(const std::vector<Real>& values, std::size_t stride) {
+    std::vector<Real> some;
+    for (std::size_t i = 0; i < values.size(); i += stride) some.push_back(values[i]);
+    return some;
+}
+
+TEST(significant_digits, exponent_shape_editors_match_the_exact_route) {
+    const std::vector<field_case> cases = exponent_shape_cases();
+    const std::vector<edit_settings> settings = shape_settings();
+    std::size_t count = 0;
+    undecided_fields(every_nth(hard_values<double>(), 19), count, cases, settings);
+    undecided_fields(every_nth(hard_values<float>(), 5), count, cases, settings);
+    std::size_t random_count = 0;
+    const std::size_t undecided = undecided_fields(random_values<double>(150, 13), random_count, cases, settings) +
+                                  undecided_fields(random_values<float>(150, 14), random_count, cases, settings);
+    EXPECT_LT(undecided * 100, random_count) << undecided << " of " << random_count;
 }
 
 TEST(significant_digits, edit_real_takes_the_quick_route_only_where_it_matches) {
