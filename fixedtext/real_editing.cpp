@@ -132,7 +132,7 @@ void write_exponent(char* out, const exponent_part& x, std::int64_t width) {
     }
     *out++ = sign;
     if (digits == 2) {
-        std::memcpy(out, &detail::digit_pairs[2 * magnitude], 2);
+        std::memcpy(out, &detail::digit_pairs[static_cast<std::size_t>(2 * magnitude)], 2);
         return;
     }
     std::uint64_t rest = magnitude;
