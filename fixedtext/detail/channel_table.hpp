@@ -5,11 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string_view>
 
 #include "fixedtext/channel.hpp"
 #include "fixedtext/detail/byte_storage.hpp"
+#include "fixedtext/detail/channel_lock.hpp"
 #include "fixedtext/detail/format_cache.hpp"
 #include "fixedtext/detail/platform.hpp"
 #include "fixedtext/detail/stream.hpp"
@@ -38,7 +38,7 @@ struct channel_mutex {
     void unlock() {}
 };
 #else
-using channel_mutex = std::mutex;
+using channel_mutex = channel_lock;
 #endif
 
 struct channel {
