@@ -390,10 +390,14 @@ bool wrote_flat(const statement& s, detail::channel& c, const detail::flat_recor
     if (char* record = detail::whole_record_room(c, length)) [[likely]] {
         // The kinds are checked as the fields are edited: the room counts as written only once
         // the record is complete.
-        for (std::size_t k = 0; k < items.size(); ++k) {
-            if (items[k].kind != item_kind::real) [[unlikely]]
+        // The fields lie side by side: each starts where the one before ends.
+        const detail::flat_field* f = flat.field.data();
+        for (const item& value : items) {
+            if (value.kind != item_kind::real) [[unlikely]]
                 return false;
-            detail::edit_flat_field(flat, record, k, items[k].real);
+            detail::edit_flat_field(*f, record, value.real);
+            record += f->width;
+            ++f;
         }
         ++flat_statements;
         detail::complete_whole_record(c, length);

@@ -38,10 +38,8 @@ struct flat_record {
 // flat_field_limit F fields.
 flat_record flat_record_of(const parsed_format& format);
 
-// Edits field k of a record at record.
-inline void edit_flat_field(const flat_record& flat, char* record, std::size_t k, float value) {
-    const flat_field& f = flat.field[k];
-    char* at = record + flat.columns[k];
+// Edits the field f at at, where it starts; the next field starts at at + f.width.
+inline void edit_flat_field(const flat_field& f, char* at, float value) {
     if (f.edit != nullptr) [[likely]] {
         f.edit(at, value);
     } else {
@@ -53,7 +51,7 @@ inline void edit_flat_field(const flat_record& flat, char* record, std::size_t k
 // columns[n] characters.
 template <typename Single>
 void edit_flat_record(const flat_record& flat, char* record, Single single, std::size_t n) {
-    for (std::size_t k = 0; k < n; ++k) edit_flat_field(flat, record, k, single(k));
+    for (std::size_t k = 0; k < n; ++k) edit_flat_field(flat.field[k], record + flat.columns[k], single(k));
 }
 
 }  // namespace fixedtext::detail
