@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The lock of a channel and of the channel table: one word, taken with one atomic exchange when no
-// thread holds it, which is nearly always (a statement holds it for one record or a few); a thread
-// that finds it held sleeps on the word until the holder lets go.
+// The lock of a channel and of the channel table: one word, taken with one compare-exchange and
+// given back with a plain store, which is nearly always all it costs (a statement holds it for a
+// record or a few). A thread that finds it held tries a while, then sleeps until woken.
 #pragma once
 
 #include <atomic>
@@ -12,32 +12,28 @@ namespace fixedtext::detail {
 class channel_lock {
 public:
     void lock() {
-        std::uint32_t expected = free;
-        if (state_.compare_exchange_strong(expected, held, std::memory_order_acquire, std::memory_order_relaxed))
-            [[likely]]
+        if (try_lock()) [[likely]]
             return;
         wait_for_it();
     }
+    bool try_lock() {
+        std::uint32_t expected = 0;
+        return held_.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+    }
+    // The store is not ordered before the look at the sleepers: a sleeper that this unlock misses
+    // finds the lock free at its next look, a moment later (wait_for_it bounds each sleep).
     void unlock() {
-        if (state_.exchange(free, std::memory_order_release) == contended) [[unlikely]]
-            state_.notify_one();
+        held_.store(0, std::memory_order_release);
+        if (sleepers_.load(std::memory_order_relaxed) != 0) [[unlikely]]
+            wake_sleepers();
     }
 
 private:
-    static constexpr std::uint32_t free = 0;
-    static constexpr std::uint32_t held = 1;
-    static constexpr std::uint32_t contended = 2;  // held, and a thread may be asleep on it
+    void wait_for_it();
+    void wake_sleepers();
 
-    // Out of line: the taking that waits is no part of a statement's usual cost.
-    [[gnu::noinline]] void wait_for_it() {
-        // Whoever takes it this way leaves it contended: the unlock then wakes the next sleeper,
-        // if there is one.
-        while (state_.exchange(contended, std::memory_order_acquire) != free) {
-            state_.wait(contended, std::memory_order_relaxed);
-        }
-    }
-
-    std::atomic<std::uint32_t> state_{free};
+    std::atomic<std::uint32_t> held_{0};
+    std::atomic<std::uint32_t> sleepers_{0};
 };
 
 }  // namespace fixedtext::detail
