@@ -389,8 +389,8 @@ bool wrote_flat(const statement& s, detail::channel& c, const detail::flat_recor
     const std::size_t length = flat.columns[items.size()];
     if (char* record = detail::whole_record_room(c, length)) [[likely]] {
         // The kinds are checked as the fields are edited: the room counts as written only once
-        // the record is complete.
-        // The fields lie side by side: each starts where the one before ends.
+        // the record is complete. The fields lie side by side, each starting where the one
+        // before ends.
         const detail::flat_field* f = flat.field.data();
         for (const item& value : items) {
             if (value.kind != item_kind::real) [[unlikely]]
