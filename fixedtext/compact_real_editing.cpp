@@ -67,7 +67,7 @@ template <typename Real, std::int32_t N>
     static_assert(N >= 1 && N <= detail::most_compact_digits);
     if (!detail::in_compact_domain(v)) return false;
     exponent = detail::compact_exponent(v);
-    if (!detail::round_compactly<single<Real>>(v, exponent, N - 1 - exponent, digits)) return false;
+    if (!detail::round_compactly<single<Real>, N>(v, exponent, N - 1 - exponent, digits)) return false;
     // A carry to a new leading digit: 1 and zeros, one place up.
     if (digits == power_of_ten(N)) {
         digits = power_of_ten(N - 1);
@@ -135,7 +135,7 @@ std::size_t engineering_shape(char* out, Real value, compact_marks marks) {
         const std::int32_t exponent = detail::compact_exponent(v);
         // Offset to make the division a floor: the domain's exponents lie above -12.
         x = (exponent + 12) / 3 * 3 - 12;
-        if (!detail::round_compactly<single<Real>>(v, exponent, D - x, digits)) return 0;
+        if (!detail::round_compactly<single<Real>, D + 3>(v, exponent, D - x, digits)) return 0;
         // A carry to 1000 is 1 with the exponent up by 3.
         if (digits == power_of_ten(D + 3)) {
             digits = power_of_ten(D);
@@ -240,16 +240,22 @@ constexpr compact_editor<Real> compact_editor_of() {
     constexpr std::int32_t w = d + least_spare + static_cast<std::int32_t>(Shape % shapes_per_family / decimals_count);
     if constexpr (family == compact_family::exponent) return &exponent_shape<Real, 0, w, d>;
     if constexpr (family == compact_family::scientific) {
-        if constexpr (d + 1 > detail::most_compact_digits) return nullptr;
-        else return &exponent_shape<Real, 1, w, d>;
+        if constexpr (d + 1 > detail::most_compact_digits)
+            return nullptr;
+        else
+            return &exponent_shape<Real, 1, w, d>;
     }
     if constexpr (family == compact_family::engineering) {
-        if constexpr (d > most_engineering_decimals) return nullptr;
-        else return &engineering_shape<Real, w, d>;
+        if constexpr (d > most_engineering_decimals)
+            return nullptr;
+        else
+            return &engineering_shape<Real, w, d>;
     }
     if constexpr (family == compact_family::general) {
-        if constexpr (d > most_general_digits) return nullptr;
-        else return &general_shape<Real, w, d>;
+        if constexpr (d > most_general_digits)
+            return nullptr;
+        else
+            return &general_shape<Real, w, d>;
     }
     return nullptr;
 }
@@ -274,8 +280,8 @@ constexpr std::uint32_t compact_shape(const real_descriptor& descriptor, const e
         case real_form::exponent:
         case real_form::exponent_d:
             if (settings.scale != 0 && settings.scale != 1) return compact_shapes;
-            family = static_cast<std::uint32_t>(settings.scale == 0 ? compact_family::exponent
-                                                                    : compact_family::scientific);
+            family =
+                static_cast<std::uint32_t>(settings.scale == 0 ? compact_family::exponent : compact_family::scientific);
             break;
         case real_form::scientific: family = static_cast<std::uint32_t>(compact_family::scientific); break;
         case real_form::engineering: family = static_cast<std::uint32_t>(compact_family::engineering); break;

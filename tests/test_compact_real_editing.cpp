@@ -29,10 +29,10 @@ constexpr real_descriptor G(std::int32_t w, std::int32_t d) { return {real_form:
 // before the point or for a sign), the widest spares and the most digits each family takes.
 const std::vector<real_descriptor>& compact_shapes() {
     static const std::vector<real_descriptor> shapes = {
-        E(12, 5),  E(6, 1),  E(8, 3),  E(9, 3),   E(10, 3),  E(29, 17), E(22, 10), D(12, 5),  D(25, 17),
-        ES(14, 6), ES(7, 1), ES(9, 3), ES(10, 3), ES(24, 16), ES(28, 16), EN(15, 6), EN(7, 1), EN(9, 1),
-        EN(11, 3), EN(13, 6), EN(26, 14), EN(21, 14), G(14, 6), G(6, 1), G(10, 5), G(11, 5), G(12, 6),
-        G(20, 15), G(27, 15), G(17, 9)};
+        E(12, 5),   E(6, 1),   E(8, 3),   E(9, 3),  E(10, 3),  E(29, 17), E(22, 10),  E(20, 12),
+        D(12, 5),   D(25, 17), ES(14, 6), ES(7, 1), ES(9, 3),  ES(10, 3), ES(17, 10), ES(24, 16),
+        ES(28, 16), EN(15, 6), EN(7, 1),  EN(9, 1), EN(11, 3), EN(13, 6), EN(26, 14), EN(21, 14),
+        G(14, 6),   G(6, 1),   G(10, 5),  G(11, 5), G(12, 6),  G(20, 15), G(27, 15),  G(17, 9)};
     return shapes;
 }
 
@@ -153,8 +153,8 @@ TEST(compact_real_editing, edge_values_match_the_exact_route) {
     route_count singles;
     compare_with_exact(edge_values<double>(), doubles);
     compare_with_exact(edge_values<float>(), singles);
-    // Ties of whole numbers and singles rounded to 23 digits near halfway are declined.
-    EXPECT_LT(doubles.declined * 20, doubles.taken);
+    // Only singles rounded to 23 digits near halfway are declined.
+    EXPECT_EQ(doubles.declined, 0u);
     EXPECT_LT(singles.declined * 20, singles.taken);
 }
 
@@ -163,23 +163,27 @@ TEST(compact_real_editing, random_values_match_the_exact_route_and_are_taken) {
     route_count singles;
     compare_with_exact(random_values<double>(3000, 31), doubles);
     compare_with_exact(random_values<float>(3000, 32), singles);
-    // Within its reach only the close calls are declined: ties of whole numbers and singles
-    // near halfway, far fewer than 1 in 1000 of these.
-    for (const route_count& count : {doubles, singles}) {
-        EXPECT_LT(count.declined * 1000, count.taken) << count.taken << " taken, " << count.declined << " declined";
-    }
+    // Within its reach only singles near halfway are declined, far fewer than 1 in 1000.
+    EXPECT_EQ(doubles.declined, 0u);
+    EXPECT_LT(singles.declined * 1000, singles.taken) << singles.taken << " taken, " << singles.declined << " declined";
 }
 
 TEST(compact_real_editing, singles_near_halfway_from_their_23_digit_form_are_declined) {
-    // Each lies, exactly, within half a unit of its 23rd digit of a halfway point at 17 (ES24.16)
-    // or 15 (G27.15) digits, where its 23-digit form may round the other way; the only such
-    // singles below 1 that G27.15 meets, and the first that ES24.16 does (of 301).
+    // Each lies, exactly, within half a unit of its 23rd digit (or, judged on the product's upper
+    // word alone, a little more) of a halfway point at 17 (ES24.16), 15 (G27.15), 12 (E20.12) or 11
+    // (ES17.10) digits, where its 23-digit form may round the other way: the first below 1 that
+    // ES24.16 and E20.12 meet (of 301 and 39), and all that G27.15 and ES17.10 do.
     const std::vector<std::uint32_t> scientific_bits = {0x2e8d6e34, 0x2e916dad, 0x2e9ff364,
                                                         0x2ea3f2dd, 0x2eae791b, 0x2eb27894};
     const std::vector<std::uint32_t> general_bits = {0x2f3933e0, 0x30e780d8, 0x3290b087};
+    const std::vector<std::uint32_t> twelve_bits = {0x2ea12078, 0x2ea58996, 0x2ea9f2b4,
+                                                    0x2eae5bd2, 0x2eb2c4f0, 0x2eb72e0e};
+    const std::vector<std::uint32_t> eleven_bits = {0x3156a3f0, 0x3220faf4, 0x33062676, 0x33c939b1};
     std::vector<float> values;
     char out[512];
-    for (const auto& [descriptor, patterns] : {std::pair{ES(24, 16), scientific_bits}, std::pair{G(27, 15), general_bits}}) {
+    for (const auto& [descriptor, patterns] :
+         {std::pair{ES(24, 16), scientific_bits}, std::pair{G(27, 15), general_bits}, std::pair{E(20, 12), twelve_bits},
+          std::pair{ES(17, 10), eleven_bits}}) {
         for (const std::uint32_t bits : patterns) {
             const float v = std::bit_cast<float>(bits);
             EXPECT_EQ(edit_real_compactly(out, v, descriptor, {}), 0u) << std::hexfloat << v;
@@ -202,8 +206,12 @@ TEST(compact_real_editing, declines_outside_its_domain_and_its_settings) {
     const auto outside = [](auto one) {
         using Real = decltype(one);
         using limits = std::numeric_limits<Real>;
-        return std::vector<Real>{std::nextafter(std::ldexp(one, -34), Real{0}), std::ldexp(one, 34),
-                                 -std::ldexp(one, 40), limits::denorm_min(), limits::infinity(), limits::quiet_NaN()};
+        return std::vector<Real>{std::nextafter(std::ldexp(one, -34), Real{0}),
+                                 std::ldexp(one, 34),
+                                 -std::ldexp(one, 40),
+                                 limits::denorm_min(),
+                                 limits::infinity(),
+                                 limits::quiet_NaN()};
     };
     for (const real_descriptor& descriptor : {E(12, 5), ES(14, 6), EN(15, 6), G(14, 6)}) {
         for (const double v : inside(1.0)) EXPECT_NE(edit_real_compactly(out, v, descriptor, {}), 0u) << v;
