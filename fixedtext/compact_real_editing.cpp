@@ -16,6 +16,7 @@
 namespace fixedtext {
 namespace {
 
+#ifdef __SIZEOF_INT128__
 using detail::compact_value;
 using detail::powers_of_ten;
 
@@ -272,7 +273,7 @@ constexpr std::array<compact_editor<Real>, compact_shapes> compact_editors =
 
 // The table index of a field's shape, compact_shapes for a field the route does not take.
 constexpr std::uint32_t compact_shape(const real_descriptor& descriptor, const edit_settings& settings) {
-    if (descriptor.e >= 0 || settings.rounding != rounding_mode::compatible || !detail::compact_reals_available) {
+    if (descriptor.e >= 0 || settings.rounding != rounding_mode::compatible) {
         return compact_shapes;
     }
     std::uint32_t family = 0;
@@ -319,6 +320,15 @@ template <typename Real>
                               settings.decimal == decimal_symbol::comma ? ',' : '.'};
     return editor(out, value, marks);
 }
+
+#else
+
+template <typename Real>
+std::size_t edit_compactly(char*, Real, const real_descriptor&, const edit_settings&) {
+    return 0;
+}
+
+#endif  // __SIZEOF_INT128__
 
 template <typename Real>
 std::size_t edit_real_value(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings) {

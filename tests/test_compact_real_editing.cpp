@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixedtext/detail/compact_reals.hpp"
 #include "fixedtext/detail/real_routes.hpp"
 #include "fixedtext/real_editing.hpp"
 
@@ -149,6 +150,7 @@ std::vector<Real> random_values(std::size_t count, unsigned seed) {
 }
 
 TEST(compact_real_editing, edge_values_match_the_exact_route) {
+    if (!compact_reals_available) GTEST_SKIP() << "no 128-bit products: the route is left out";
     route_count doubles;
     route_count singles;
     compare_with_exact(edge_values<double>(), doubles);
@@ -159,6 +161,7 @@ TEST(compact_real_editing, edge_values_match_the_exact_route) {
 }
 
 TEST(compact_real_editing, random_values_match_the_exact_route_and_are_taken) {
+    if (!compact_reals_available) GTEST_SKIP() << "no 128-bit products: the route is left out";
     route_count doubles;
     route_count singles;
     compare_with_exact(random_values<double>(3000, 31), doubles);
@@ -169,6 +172,7 @@ TEST(compact_real_editing, random_values_match_the_exact_route_and_are_taken) {
 }
 
 TEST(compact_real_editing, singles_near_halfway_from_their_23_digit_form_are_declined) {
+    if (!compact_reals_available) GTEST_SKIP() << "no 128-bit products: the route is left out";
     // Each lies, exactly, within half a unit of its 23rd digit (or, judged on the product's upper
     // word alone, a little more) of a halfway point at 17 (ES24.16), 15 (G27.15), 12 (E20.12) or 11
     // (ES17.10) digits, where its 23-digit form may round the other way: the first below 1 that
@@ -197,6 +201,7 @@ TEST(compact_real_editing, singles_near_halfway_from_their_23_digit_form_are_dec
 }
 
 TEST(compact_real_editing, declines_outside_its_domain_and_its_settings) {
+    if (!compact_reals_available) GTEST_SKIP() << "no 128-bit products: the route is left out";
     char out[512];
     // The domain ends at 2^-34 and 2^34; zero is in it, subnormals and the special values not.
     const auto inside = [](auto one) {

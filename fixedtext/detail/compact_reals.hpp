@@ -29,15 +29,16 @@
 
 namespace fixedtext::detail {
 
-// The tables below are hidden: read straight, not through the global offset table, in
-// position-independent code, where each look-up lies on the path of every field.
+// The route needs 128-bit products; without them (32-bit targets) it is left out and every field
+// goes the general way.
 #ifdef __SIZEOF_INT128__
 inline constexpr bool compact_reals_available = true;
-__extension__ using compact_wide = unsigned __int128;
 #else
 inline constexpr bool compact_reals_available = false;
-using compact_wide = std::uint64_t;  // never used: every field is declined
 #endif
+
+#ifdef __SIZEOF_INT128__
+__extension__ using compact_wide = unsigned __int128;
 
 // The binary exponents b of the domain, 2^b <= |v| < 2^(b + 1).
 inline constexpr std::int32_t least_compact_binade = -34;
@@ -79,12 +80,12 @@ constexpr compact_binade compact_binade_of(std::int32_t b) {
     return {k, static_cast<std::uint64_t>(at < limit ? at : limit)};
 }
 
-[[gnu::visibility("hidden")]] inline constexpr std::array<compact_binade, compact_binade_count> compact_binades = [] {
+// The tables have internal linkage: read straight, not through the global offset table, in
+// position-independent code, where each look-up lies on the path of every field.
+static constexpr std::array<compact_binade, compact_binade_count> compact_binades = [] {
     std::array<compact_binade, compact_binade_count> table{};
-    if constexpr (compact_reals_available) {
-        for (std::int32_t i = 0; i < compact_binade_count; ++i) {
-            table[static_cast<std::size_t>(i)] = compact_binade_of(least_compact_binade + i);
-        }
+    for (std::int32_t i = 0; i < compact_binade_count; ++i) {
+        table[static_cast<std::size_t>(i)] = compact_binade_of(least_compact_binade + i);
     }
     return table;
 }();
@@ -108,24 +109,21 @@ constexpr std::int32_t bit_count(compact_wide x) {
     return bits;
 }
 
-[[gnu::visibility(
-    "hidden")]] inline constexpr std::array<compact_multiplier, most_compact_five_power - least_compact_scale + 1>
-    compact_multipliers = [] {
+static constexpr std::array<compact_multiplier, most_compact_five_power - least_compact_scale + 1> compact_multipliers =
+    [] {
         std::array<compact_multiplier, most_compact_five_power - least_compact_scale + 1> table{};
-        if constexpr (compact_reals_available) {
-            for (std::int32_t p = least_compact_scale; p <= most_compact_five_power; ++p) {
-                compact_multiplier& entry = table[static_cast<std::size_t>(p - least_compact_scale)];
-                const compact_wide five = compact_power(5, p < 0 ? -p : p);
-                const std::int32_t bits = bit_count(five);
-                if (p >= 0) {
-                    const std::int32_t z = 64 - bits;
-                    entry = {static_cast<std::uint64_t>(five << z), z - p};
-                } else {
-                    // 2^K / 5^-p lies in (2^63, 2^64) for K = 63 + its bits.
-                    const std::int32_t k = 63 + bits;
-                    const compact_wide factor = ((compact_wide{1} << k) + five - 1) / five;
-                    entry = {static_cast<std::uint64_t>(factor), k - p};
-                }
+        for (std::int32_t p = least_compact_scale; p <= most_compact_five_power; ++p) {
+            compact_multiplier& entry = table[static_cast<std::size_t>(p - least_compact_scale)];
+            const compact_wide five = compact_power(5, p < 0 ? -p : p);
+            const std::int32_t bits = bit_count(five);
+            if (p >= 0) {
+                const std::int32_t z = 64 - bits;
+                entry = {static_cast<std::uint64_t>(five << z), z - p};
+            } else {
+                // 2^K / 5^-p lies in (2^63, 2^64) for K = 63 + its bits.
+                const std::int32_t k = 63 + bits;
+                const compact_wide factor = ((compact_wide{1} << k) + five - 1) / five;
+                entry = {static_cast<std::uint64_t>(factor), k - p};
             }
         }
         return table;
@@ -171,14 +169,12 @@ inline std::int32_t compact_exponent(const compact_value& v) {
 
 // floor(k * log2 10) for k = 23 - digits: half of the remainder's unit shifted right by it is at
 // most the 23-digit form's reach, half a unit of its 23rd digit, counted in the remainder's units.
-[[gnu::visibility("hidden")]] inline constexpr std::array<std::int32_t, 23> single_margin_shifts = [] {
+static constexpr std::array<std::int32_t, 23> single_margin_shifts = [] {
     std::array<std::int32_t, 23> shifts{};
-    if constexpr (compact_reals_available) {
-        for (std::size_t k = 0; k < shifts.size(); ++k) {
-            std::int32_t l = 0;
-            while (compact_power(2, l + 1) <= compact_power(10, static_cast<std::int32_t>(k))) ++l;
-            shifts[k] = l;
-        }
+    for (std::size_t k = 0; k < shifts.size(); ++k) {
+        std::int32_t l = 0;
+        while (compact_power(2, l + 1) <= compact_power(10, static_cast<std::int32_t>(k))) ++l;
+        shifts[k] = l;
     }
     return shifts;
 }();
@@ -210,7 +206,7 @@ constexpr bool compact_bounds_hold() {
     }
     return true;
 }
-static_assert(!compact_reals_available || compact_bounds_hold());
+static_assert(compact_bounds_hold());
 
 // Up to this many digits the remainder's upper word alone judges a single's margin: its whole
 // part then lies above bit t >= 62 - log2(10^12) > 22 of the word, and widening the margin by two
@@ -250,5 +246,7 @@ template <bool Single, std::int32_t MostDigits>
     out = (upper >> t) + ((upper >> (t - 1)) & 1);
     return true;
 }
+
+#endif  // __SIZEOF_INT128__
 
 }  // namespace fixedtext::detail
