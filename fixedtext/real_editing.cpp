@@ -812,11 +812,13 @@ std::size_t real_field_room(const real_descriptor& descriptor, const edit_settin
     return static_cast<std::size_t>(3 + most_integer_digits + scale + digits + std::max(descriptor.e, 3) + 2);
 }
 
-std::size_t edit_real(char* out, float value, const real_descriptor& descriptor, const edit_settings& settings) {
+std::size_t detail::edit_real_by_routes(char* out, float value, const real_descriptor& descriptor,
+                                        const edit_settings& settings) {
     return edit_real_value(out, value, descriptor, settings);
 }
 
-std::size_t edit_real(char* out, double value, const real_descriptor& descriptor, const edit_settings& settings) {
+std::size_t detail::edit_real_by_routes(char* out, double value, const real_descriptor& descriptor,
+                                        const edit_settings& settings) {
     return edit_real_value(out, value, descriptor, settings);
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The two routes of real editing on their own, for the tests that hold the quick one to the exact
-// one. The quick route returns 0 for a field it leaves to the exact route.
+// The routes of real editing on their own, for the tests that hold the compact and the quick one
+// to the exact one. The compact and the quick route return 0 for a field they leave to the next.
 #pragma once
 
 #include <cstddef>
@@ -17,5 +17,16 @@ std::size_t edit_real_exactly(char* out, double value, const real_descriptor& de
 std::size_t edit_real_quickly(char* out, float value, const real_descriptor& descriptor, const edit_settings& settings);
 std::size_t edit_real_quickly(char* out, double value, const real_descriptor& descriptor,
                               const edit_settings& settings);
+
+std::size_t edit_real_compactly(char* out, float value, const real_descriptor& descriptor,
+                                const edit_settings& settings);
+std::size_t edit_real_compactly(char* out, double value, const real_descriptor& descriptor,
+                                const edit_settings& settings);
+
+// The quick route, then the exact one: every field that the compact route leaves.
+std::size_t edit_real_by_routes(char* out, float value, const real_descriptor& descriptor,
+                                const edit_settings& settings);
+std::size_t edit_real_by_routes(char* out, double value, const real_descriptor& descriptor,
+                                const edit_settings& settings);
 
 }  // namespace fixedtext::detail
