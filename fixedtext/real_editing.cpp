@@ -9,6 +9,7 @@
 #include <limits>
 #include <utility>
 
+#include "fixedtext/detail/compact_fixed_double.hpp"
 #include "fixedtext/detail/digit_tables.hpp"
 #include "fixedtext/detail/exact_decimal.hpp"
 #include "fixedtext/detail/real_routes.hpp"
@@ -817,6 +818,10 @@ std::size_t edit_real(char* out, float value, const real_descriptor& descriptor,
 }
 
 std::size_t edit_real(char* out, double value, const real_descriptor& descriptor, const edit_settings& settings) {
+    if (descriptor.form == real_form::fixed) {
+        const std::size_t compact = detail::edit_fixed_compactly(out, value, descriptor.w, descriptor.d, settings);
+        if (compact != 0) return compact;
+    }
     return edit_real_value(out, value, descriptor, settings);
 }
 

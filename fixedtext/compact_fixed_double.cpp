@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: MIT
+// The compact route of F editing for doubles. A normal double is m * 2^(b - 1075) with m below
+// 2^53, so v * 10^d is m * 5^d over (or times) a power of two: one exact 128-bit product whose
+// bits below the shift are the exact remainder, and rounding under any mode is decided from it.
+// Per shape an editor with w and d as constants writes the usual fields; the rare ones (asterisks,
+// a field filled to its first column, shapes narrower than d + 3) go through one general placer.
+#include "fixedtext/detail/compact_fixed_double.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#include "fixedtext/detail/digit_tables.hpp"
+#include "fixedtext/detail/digit_writing.hpp"
+#include "fixedtext/detail/fixed_routes.hpp"
+#include "fixedtext/detail/significant_digits.hpp"
+
+namespace fixedtext {
+namespace {
+
+constexpr std::int32_t compact_widest = 40;
+constexpr std::int32_t compact_most_decimals = 9;
+
+#ifdef __SIZEOF_INT128__
+__extension__ using wide = unsigned __int128;
+
+constexpr int fraction_bits = 52;
+constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << fraction_bits) - 1;
+constexpr std::int32_t exponent_offset = 1075;  // v = m * 2^(biased exponent - 1075)
+constexpr int wide_bits = 128;
+// Left shifts of the product up to this many bits stay exact in 128 bits.
+constexpr int most_left_shift = 53;
+
+constexpr std::uint64_t power_of_five(std::int32_t d) {
+    std::uint64_t p = 1;
+    for (std::int32_t i = 0; i < d; ++i) p *= 5;
+    return p;
+}
+// The product m * 5^d stays below 2^74: with half of a unit of any shift up to 127 added, or
+// shifted left by most_left_shift, it still fits in 128 bits.
+static_assert(std::bit_width(power_of_five(compact_most_decimals)) + fraction_bits + 1 + most_left_shift <
+              wide_bits);
+
+constexpr wide wide_power_of_ten(std::int32_t n) {
+    wide p = 1;
+    for (std::int32_t i = 0; i < n; ++i) p *= 10;
+    return p;
+}
+
+// The product over 2^shift (1 <= shift <= 127), rounded under mode on the signed value.
+[[gnu::always_inline]] inline wide round_shifted(wide product, int shift, rounding_mode mode, bool negative) {
+    const wide half = wide{1} << (shift - 1);
+    if (mode == rounding_mode::compatible) [[likely]] return (product + half) >> shift;
+    const wide whole = product >> shift;
+    const wide rest = product - (whole << shift);
+    using detail::fraction_class;
+    const fraction_class fraction = rest == 0      ? fraction_class::zero
+                                    : rest < half  ? fraction_class::below_half
+                                    : rest == half ? fraction_class::half
+                                                   : fraction_class::above_half;
+    return whole + (detail::rounds_up(mode, negative, fraction, static_cast<std::uint64_t>(whole)) ? 1 : 0);
+}
+
+// v * 10^D rounded under mode, exactly; false outside the domain: below 2^(-75 - D), subnormal,
+// or at 2^(106 - D) and above, infinite or NaN. Zero is in it.
+template <std::int32_t D>
+[[gnu::always_inline]] inline bool scale_exactly(std::uint64_t bits, rounding_mode mode, wide& scaled) {
+    constexpr wide five = power_of_five(D);
+    const auto biased = static_cast<std::int32_t>((bits >> fraction_bits) & 0x7FFu);
+    const int shift = exponent_offset - D - biased;
+    const wide product = wide{(bits & fraction_mask) | (std::uint64_t{1} << fraction_bits)} * five;
+    if (static_cast<std::uint32_t>(shift - 1) < static_cast<std::uint32_t>(wide_bits - 1)) [[likely]] {
+        scaled = round_shifted(product, shift, mode, (bits >> 63) != 0);
+        return true;
+    }
+    if (shift <= 0 && shift >= -most_left_shift) {
+        scaled = product << -shift;
+        return true;
+    }
+    if ((bits << 1) == 0) {
+        scaled = 0;
+        return true;
+    }
+    return false;
+}
+
+constexpr wide sixty_four_bit_digits_limit = wide_power_of_ten(detail::most_quick_digits);
+
+// Any field Fw.d of `scaled` units of 10^-d: asterisks when it does not fit; 0 for more than 19
+// digits in a field that could hold them.
+[[gnu::noinline]] std::size_t place_any(char* out, std::int32_t w, std::int32_t d, bool negative, wide scaled,
+                                        char point) {
+    const std::int64_t room = detail::room_before_point(w, d, negative);
+    if (scaled >= sixty_four_bit_digits_limit) {
+        if (room + d > detail::most_quick_digits) return 0;
+        detail::fill(out, w, '*');
+        return static_cast<std::size_t>(w);
+    }
+    const auto units = static_cast<std::uint64_t>(scaled);
+    const std::uint64_t unit = detail::powers_of_ten[static_cast<std::size_t>(d)];
+    const std::uint64_t integer = units / unit;
+    const int before = integer == 0 ? 0 : detail::decimal_digit_count(integer);
+    const std::int64_t spare = detail::spare_places(before, w, d, negative);
+    if (spare < 0) {
+        detail::fill(out, w, '*');
+        return static_cast<std::size_t>(w);
+    }
+    char* p = out + w - d;
+    detail::write_digits_backward_narrowed(p + d, units - integer * unit, d);
+    *--p = point;
+    detail::write_digits_backward_narrowed(p, integer, before);
+    p -= before;
+    if (detail::zero_before_point(before, spare)) *--p = '0';
+    if (negative) *--p = '-';
+    detail::fill(out, p - out, ' ');
+    return static_cast<std::size_t>(w);
+}
+
+// Fw.d with w >= d + 3 of fewer than w - 1 digits: the digits, the zero before the point when
+// there is no integer digit, and the sign or a blank all fit, so nothing is checked.
+template <std::int32_t W, std::int32_t D>
+[[gnu::always_inline]] inline void place_short(char* out, bool negative, std::uint64_t scaled, char point) {
+    constexpr std::uint64_t unit = detail::powers_of_ten[static_cast<std::size_t>(D)];
+    const std::uint64_t integer = scaled / unit;
+    std::memset(out, ' ', W);
+    char* p = out + W - D;
+    detail::write_digits_backward(p + D, scaled - integer * unit, D);
+    *--p = point;
+    p = detail::write_whole_number_backward(p, integer);
+    if (negative) p[-1] = '-';
+}
+
+template <std::int32_t W, std::int32_t D>
+std::size_t edit_compact(char* out, double value, rounding_mode mode, char point) {
+    static_assert(W >= 1 && W <= compact_widest && D >= 0 && D <= compact_most_decimals);
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const bool negative = (bits >> 63) != 0;
+    wide scaled = 0;
+    if (!scale_exactly<D>(bits, mode, scaled)) [[unlikely]] return 0;
+    if constexpr (W >= D + 3) {
+        // Fewer than W - 1 digits (and at most 19) leave a column for the sign.
+        constexpr wide short_limit = wide_power_of_ten(std::min(W - 2, detail::most_quick_digits));
+        if (scaled < short_limit) [[likely]] {
+            place_short<W, D>(out, negative, static_cast<std::uint64_t>(scaled), point);
+            return W;
+        }
+    }
+    return place_any(out, W, D, negative, scaled, point);
+}
+
+using compact_editor = std::size_t (*)(char*, double, rounding_mode, char);
+
+constexpr std::uint32_t decimal_count = compact_most_decimals + 1;
+constexpr std::uint32_t compact_shapes = compact_widest * decimal_count;
+
+// The table index of Fw.d, compact_shapes outside the route's shapes.
+constexpr std::uint32_t compact_shape(std::int32_t w, std::int32_t d) {
+    const auto width_index = static_cast<std::uint32_t>(w - 1);
+    const auto decimals = static_cast<std::uint32_t>(d);
+    return width_index < compact_widest && decimals < decimal_count ? width_index * decimal_count + decimals
+                                                                   : compact_shapes;
+}
+
+template <std::uint32_t... Shape>
+constexpr std::array<compact_editor, sizeof...(Shape)> editor_table(std::integer_sequence<std::uint32_t, Shape...>) {
+    return {&edit_compact<1 + static_cast<std::int32_t>(Shape / decimal_count),
+                          static_cast<std::int32_t>(Shape % decimal_count)>...};
+}
+
+constexpr auto compact_editors = editor_table(std::make_integer_sequence<std::uint32_t, compact_shapes>{});
+static_assert(compact_editors[compact_shape(30, 6)] == &edit_compact<30, 6>);
+static_assert(compact_editors[compact_shape(40, 9)] == &edit_compact<40, 9>);
+static_assert(compact_shape(41, 0) == compact_shapes && compact_shape(12, 10) == compact_shapes &&
+              compact_shape(0, 0) == compact_shapes && compact_shape(12, -1) == compact_shapes);
+#endif
+
+}  // namespace
+
+std::size_t detail::edit_fixed_compactly(char* out, double value, std::int32_t w, std::int32_t d,
+                                         const edit_settings& settings) {
+#ifdef __SIZEOF_INT128__
+    const std::uint32_t shape = compact_shape(w, d);
+    if (shape >= compact_shapes || settings.scale != 0 || settings.sign != sign_mode::suppress) return 0;
+    return compact_editors[shape](out, value, settings.rounding,
+                                  settings.decimal == decimal_symbol::comma ? ',' : '.');
+#else
+    // Without 128-bit arithmetic the other routes take every field.
+    (void)out, (void)value, (void)w, (void)d, (void)settings;
+    return 0;
+#endif
+}
+
+}  // namespace fixedtext
