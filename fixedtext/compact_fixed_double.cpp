@@ -40,8 +40,7 @@ constexpr std::uint64_t power_of_five(std::int32_t d) {
 }
 // The product m * 5^d stays below 2^74: with half of a unit of any shift up to 127 added, or
 // shifted left by most_left_shift, it still fits in 128 bits.
-static_assert(std::bit_width(power_of_five(compact_most_decimals)) + fraction_bits + 1 + most_left_shift <
-              wide_bits);
+static_assert(std::bit_width(power_of_five(compact_most_decimals)) + fraction_bits + 1 + most_left_shift < wide_bits);
 
 constexpr wide wide_power_of_ten(std::int32_t n) {
     wide p = 1;
@@ -52,7 +51,9 @@ constexpr wide wide_power_of_ten(std::int32_t n) {
 // The product over 2^shift (1 <= shift <= 127), rounded under mode on the signed value.
 [[gnu::always_inline]] inline wide round_shifted(wide product, int shift, rounding_mode mode, bool negative) {
     const wide half = wide{1} << (shift - 1);
-    if (mode == rounding_mode::compatible) [[likely]] return (product + half) >> shift;
+    if (mode == rounding_mode::compatible) [[likely]] {
+        return (product + half) >> shift;
+    }
     const wide whole = product >> shift;
     const wide rest = product - (whole << shift);
     using detail::fraction_class;
@@ -138,7 +139,9 @@ std::size_t edit_compact(char* out, double value, rounding_mode mode, char point
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
     wide scaled = 0;
-    if (!scale_exactly<D>(bits, mode, scaled)) [[unlikely]] return 0;
+    if (!scale_exactly<D>(bits, mode, scaled)) [[unlikely]] {
+        return 0;
+    }
     if constexpr (W >= D + 3) {
         // Fewer than W - 1 digits (and at most 19) leave a column for the sign.
         constexpr wide short_limit = wide_power_of_ten(std::min(W - 2, detail::most_quick_digits));
@@ -160,7 +163,7 @@ constexpr std::uint32_t compact_shape(std::int32_t w, std::int32_t d) {
     const auto width_index = static_cast<std::uint32_t>(w - 1);
     const auto decimals = static_cast<std::uint32_t>(d);
     return width_index < compact_widest && decimals < decimal_count ? width_index * decimal_count + decimals
-                                                                   : compact_shapes;
+                                                                    : compact_shapes;
 }
 
 template <std::uint32_t... Shape>
@@ -183,8 +186,7 @@ std::size_t detail::edit_fixed_compactly(char* out, double value, std::int32_t w
 #ifdef __SIZEOF_INT128__
     const std::uint32_t shape = compact_shape(w, d);
     if (shape >= compact_shapes || settings.scale != 0 || settings.sign != sign_mode::suppress) return 0;
-    return compact_editors[shape](out, value, settings.rounding,
-                                  settings.decimal == decimal_symbol::comma ? ',' : '.');
+    return compact_editors[shape](out, value, settings.rounding, settings.decimal == decimal_symbol::comma ? ',' : '.');
 #else
     // Without 128-bit arithmetic the other routes take every field.
     (void)out, (void)value, (void)w, (void)d, (void)settings;

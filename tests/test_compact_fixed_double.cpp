@@ -56,9 +56,8 @@ std::vector<double> hard_values(std::int32_t d) {
     for (const int e : {-75 - d, 52 - d, 53 - d, 105 - d, 106 - d, -1074, -1022}) {
         add_with_neighbours(values, std::ldexp(1.0, e));
     }
-    for (const double v : {0.0, -0.0, std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
-                           std::numeric_limits<double>::max()}) {
+    for (const double v : {0.0, -0.0, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::max()}) {
         values.push_back(v);
     }
     return values;
@@ -115,8 +114,8 @@ std::size_t declined_fields(const std::vector<double>& values, std::int32_t w, s
             if (compact.empty()) {
                 ++declined;
             } else {
-                EXPECT_EQ(compact, exact) << "F" << w << "." << d << " of " << v << " mode "
-                                          << static_cast<int>(s.rounding);
+                EXPECT_EQ(compact, exact)
+                    << "F" << w << "." << d << " of " << v << " mode " << static_cast<int>(s.rounding);
             }
             char out[room];
             const std::size_t n = edit_real(out, v, {real_form::fixed, w, d, -1}, s);
@@ -150,8 +149,8 @@ TEST(compact_fixed_double, takes_every_value_of_its_domain) {
         for (const std::int32_t w : {d + 3, 30, 40}) {
             EXPECT_EQ(declined_fields(values, w, d, settings), 0u) << "F" << w << "." << d;
         }
-        for (const double v : {std::ldexp(1.0, 52 - d), -std::ldexp(1.0, 53 - d),
-                               std::nextafter(std::ldexp(1.0, 106 - d), 0.0)}) {
+        for (const double v :
+             {std::ldexp(1.0, 52 - d), -std::ldexp(1.0, 53 - d), std::nextafter(std::ldexp(1.0, 106 - d), 0.0)}) {
             values.push_back(v);
         }
         for (const std::int32_t w : {1, d + 2, 12, 20}) {
