@@ -15,13 +15,15 @@
 #include "fixedtext/detail/digit_tables.hpp"
 #include "fixedtext/detail/digit_writing.hpp"
 #include "fixedtext/detail/fixed_routes.hpp"
+#include "fixedtext/detail/real_routes.hpp"
 #include "fixedtext/detail/significant_digits.hpp"
 
 namespace fixedtext {
 namespace {
 
-constexpr std::int32_t compact_widest = 40;
-constexpr std::int32_t compact_most_decimals = 9;
+using detail::compact_fixed_most_decimals;
+using detail::compact_fixed_widest;
+using detail::fixed_double_fallback;
 
 #ifdef __SIZEOF_INT128__
 __extension__ using wide = unsigned __int128;
@@ -40,7 +42,8 @@ constexpr std::uint64_t power_of_five(std::int32_t d) {
 }
 // The product m * 5^d stays below 2^74: with half of a unit of any shift up to 127 added, or
 // shifted left by most_left_shift, it still fits in 128 bits.
-static_assert(std::bit_width(power_of_five(compact_most_decimals)) + fraction_bits + 1 + most_left_shift < wide_bits);
+static_assert(std::bit_width(power_of_five(compact_fixed_most_decimals)) + fraction_bits + 1 + most_left_shift <
+              wide_bits);
 
 constexpr wide wide_power_of_ten(std::int32_t n) {
     wide p = 1;
@@ -48,12 +51,10 @@ constexpr wide wide_power_of_ten(std::int32_t n) {
     return p;
 }
 
-// The product over 2^shift (1 <= shift <= 127), rounded under mode on the signed value.
-[[gnu::always_inline]] inline wide round_shifted(wide product, int shift, rounding_mode mode, bool negative) {
+// The product over 2^shift (1 <= shift <= 127), rounded under a mode other than RC on the signed
+// value; out of line, so that RC's fields keep their registers.
+[[gnu::noinline]] wide round_shifted_by_mode(wide product, int shift, rounding_mode mode, bool negative) {
     const wide half = wide{1} << (shift - 1);
-    if (mode == rounding_mode::compatible) [[likely]] {
-        return (product + half) >> shift;
-    }
     const wide whole = product >> shift;
     const wide rest = product - (whole << shift);
     using detail::fraction_class;
@@ -62,6 +63,13 @@ constexpr wide wide_power_of_ten(std::int32_t n) {
                                     : rest == half ? fraction_class::half
                                                    : fraction_class::above_half;
     return whole + (detail::rounds_up(mode, negative, fraction, static_cast<std::uint64_t>(whole)) ? 1 : 0);
+}
+
+[[gnu::always_inline]] inline wide round_shifted(wide product, int shift, rounding_mode mode, bool negative) {
+    if (mode == rounding_mode::compatible) [[likely]] {
+        return (product + (wide{1} << (shift - 1))) >> shift;
+    }
+    return round_shifted_by_mode(product, shift, mode, negative);
 }
 
 // v * 10^D rounded under mode, exactly; false outside the domain: below 2^(-75 - D), subnormal,
@@ -119,6 +127,10 @@ constexpr wide sixty_four_bit_digits_limit = wide_power_of_ten(detail::most_quic
     return static_cast<std::size_t>(w);
 }
 
+// Fewer than W - 1 digits (and at most 19) leave a column for the sign.
+template <std::int32_t W>
+constexpr wide short_limit = wide_power_of_ten(std::min(W - 2, detail::most_quick_digits));
+
 // Fw.d with w >= d + 3 of fewer than w - 1 digits: the digits, the zero before the point when
 // there is no integer digit, and the sign or a blank all fit, so nothing is checked.
 template <std::int32_t W, std::int32_t D>
@@ -130,68 +142,104 @@ template <std::int32_t W, std::int32_t D>
     detail::write_digits_backward(p + D, scaled - integer * unit, D);
     *--p = point;
     p = detail::write_whole_number_backward(p, integer);
-    if (negative) p[-1] = '-';
+    // Always stored: a branch on the sign would be mispredicted for mixed signs.
+    p[-1] = static_cast<char>(' ' + (negative ? '-' - ' ' : 0));
 }
 
+constexpr char point_of(const edit_settings& settings) { return settings.decimal == decimal_symbol::comma ? ',' : '.'; }
+
+// Every field of the shape: other modes, values beyond a right shift, zero, and fields that need
+// their width checked.
 template <std::int32_t W, std::int32_t D>
-std::size_t edit_compact(char* out, double value, rounding_mode mode, char point) {
-    static_assert(W >= 1 && W <= compact_widest && D >= 0 && D <= compact_most_decimals);
+[[gnu::noinline]] std::size_t edit_compact_apart(char* out, double value, const edit_settings& settings,
+                                                 fixed_double_fallback fallback) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
+    const char point = point_of(settings);
     wide scaled = 0;
-    if (!scale_exactly<D>(bits, mode, scaled)) [[unlikely]] {
-        return 0;
-    }
-    if constexpr (W >= D + 3) {
-        // Fewer than W - 1 digits (and at most 19) leave a column for the sign.
-        constexpr wide short_limit = wide_power_of_ten(std::min(W - 2, detail::most_quick_digits));
-        if (scaled < short_limit) [[likely]] {
-            place_short<W, D>(out, negative, static_cast<std::uint64_t>(scaled), point);
-            return W;
+    if (scale_exactly<D>(bits, settings.rounding, scaled)) {
+        if constexpr (W >= D + 3) {
+            if (scaled < short_limit<W>) {
+                place_short<W, D>(out, negative, static_cast<std::uint64_t>(scaled), point);
+                return W;
+            }
         }
+        if (const std::size_t length = place_any(out, W, D, negative, scaled, point); length != 0) return length;
     }
-    return place_any(out, W, D, negative, scaled, point);
+    return fallback(out, value, W, D, settings);
 }
 
-using compact_editor = std::size_t (*)(char*, double, rounding_mode, char);
-
-constexpr std::uint32_t decimal_count = compact_most_decimals + 1;
-constexpr std::uint32_t compact_shapes = compact_widest * decimal_count;
-
-// The table index of Fw.d, compact_shapes outside the route's shapes.
-constexpr std::uint32_t compact_shape(std::int32_t w, std::int32_t d) {
-    const auto width_index = static_cast<std::uint32_t>(w - 1);
-    const auto decimals = static_cast<std::uint32_t>(d);
-    return width_index < compact_widest && decimals < decimal_count ? width_index * decimal_count + decimals
-                                                                    : compact_shapes;
+// The common fields straight through, without calls (so without saving registers); the rest by
+// edit_compact_apart.
+template <std::int32_t W, std::int32_t D>
+std::size_t edit_compact(char* out, double value, const edit_settings& settings, fixed_double_fallback fallback) {
+    static_assert(W >= 1 && W <= compact_fixed_widest && D >= 0 && D <= compact_fixed_most_decimals);
+    if constexpr (W >= D + 3) {
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        const auto biased = static_cast<std::int32_t>((bits >> fraction_bits) & 0x7FFu);
+        const int shift = exponent_offset - D - biased;
+        if (settings.rounding == rounding_mode::compatible &&
+            static_cast<std::uint32_t>(shift - 1) < static_cast<std::uint32_t>(wide_bits - 1)) [[likely]] {
+            const wide product = wide{(bits & fraction_mask) | (std::uint64_t{1} << fraction_bits)} * power_of_five(D);
+            const wide scaled = (product + (wide{1} << (shift - 1))) >> shift;
+            const bool negative = (bits >> 63) != 0;
+            if (scaled < short_limit<W>) [[likely]] {
+                place_short<W, D>(out, negative, static_cast<std::uint64_t>(scaled), point_of(settings));
+                return W;
+            }
+            // W - 1 - negative digits are the most the field holds.
+            if constexpr (W - 1 <= detail::most_quick_digits) {
+                constexpr wide positive_limit = wide_power_of_ten(W - 1);
+                if (scaled >= (negative ? positive_limit / 10 : positive_limit)) {
+                    std::memset(out, '*', W);
+                    return W;
+                }
+            }
+        }
+    }
+    return edit_compact_apart<W, D>(out, value, settings, fallback);
 }
 
 template <std::uint32_t... Shape>
-constexpr std::array<compact_editor, sizeof...(Shape)> editor_table(std::integer_sequence<std::uint32_t, Shape...>) {
-    return {&edit_compact<1 + static_cast<std::int32_t>(Shape / decimal_count),
-                          static_cast<std::int32_t>(Shape % decimal_count)>...};
+constexpr std::array<detail::fixed_double_editor, sizeof...(Shape)> editor_table(
+    std::integer_sequence<std::uint32_t, Shape...>) {
+    return {&edit_compact<1 + static_cast<std::int32_t>(Shape / detail::compact_fixed_decimal_counts),
+                          static_cast<std::int32_t>(Shape % detail::compact_fixed_decimal_counts)>...};
 }
 
-constexpr auto compact_editors = editor_table(std::make_integer_sequence<std::uint32_t, compact_shapes>{});
-static_assert(compact_editors[compact_shape(30, 6)] == &edit_compact<30, 6>);
-static_assert(compact_editors[compact_shape(40, 9)] == &edit_compact<40, 9>);
-static_assert(compact_shape(41, 0) == compact_shapes && compact_shape(12, 10) == compact_shapes &&
-              compact_shape(0, 0) == compact_shapes && compact_shape(12, -1) == compact_shapes);
+constexpr auto editors = editor_table(std::make_integer_sequence<std::uint32_t, detail::compact_fixed_shapes>{});
+static_assert(editors[detail::compact_fixed_shape(30, 6)] == &edit_compact<30, 6>);
+static_assert(editors[detail::compact_fixed_shape(40, 9)] == &edit_compact<40, 9>);
+static_assert(detail::compact_fixed_shape(41, 0) == detail::compact_fixed_shapes &&
+              detail::compact_fixed_shape(12, 10) == detail::compact_fixed_shapes &&
+              detail::compact_fixed_shape(0, 0) == detail::compact_fixed_shapes &&
+              detail::compact_fixed_shape(12, -1) == detail::compact_fixed_shapes);
 #endif
 
 }  // namespace
 
+#ifdef __SIZEOF_INT128__
+const std::array<detail::fixed_double_editor, detail::compact_fixed_shapes> detail::compact_fixed_editors = editors;
+#endif
+
+std::size_t detail::edit_fixed_by_other_routes(char* out, double value, std::int32_t w, std::int32_t d,
+                                               const edit_settings& settings) {
+    const real_descriptor descriptor{real_form::fixed, w, d, -1};
+    const std::size_t quick = edit_real_quickly(out, value, descriptor, settings);
+    return quick != 0 ? quick : edit_real_exactly(out, value, descriptor, settings);
+}
+
+namespace {
+std::size_t decline(char* /*out*/, double /*value*/, std::int32_t /*w*/, std::int32_t /*d*/,
+                    const edit_settings& /*settings*/) {
+    return 0;
+}
+}  // namespace
+
 std::size_t detail::edit_fixed_compactly(char* out, double value, std::int32_t w, std::int32_t d,
                                          const edit_settings& settings) {
-#ifdef __SIZEOF_INT128__
-    const std::uint32_t shape = compact_shape(w, d);
-    if (shape >= compact_shapes || settings.scale != 0 || settings.sign != sign_mode::suppress) return 0;
-    return compact_editors[shape](out, value, settings.rounding, settings.decimal == decimal_symbol::comma ? ',' : '.');
-#else
-    // Without 128-bit arithmetic the other routes take every field.
-    (void)out, (void)value, (void)w, (void)d, (void)settings;
-    return 0;
-#endif
+    const fixed_double_editor editor = compact_fixed_editor_for(w, d, settings);
+    return editor != nullptr ? editor(out, value, settings, decline) : 0;
 }
 
 }  // namespace fixedtext

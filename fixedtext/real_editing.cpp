@@ -819,8 +819,9 @@ std::size_t edit_real(char* out, float value, const real_descriptor& descriptor,
 
 std::size_t edit_real(char* out, double value, const real_descriptor& descriptor, const edit_settings& settings) {
     if (descriptor.form == real_form::fixed) {
-        const std::size_t compact = detail::edit_fixed_compactly(out, value, descriptor.w, descriptor.d, settings);
-        if (compact != 0) return compact;
+        const detail::fixed_double_editor editor =
+            detail::compact_fixed_editor_for(descriptor.w, descriptor.d, settings);
+        if (editor != nullptr) return editor(out, value, settings, detail::edit_fixed_by_other_routes);
     }
     return edit_real_value(out, value, descriptor, settings);
 }
