@@ -2,8 +2,9 @@
 // The compact route of F editing for doubles. A normal double is m * 2^(b - 1075) with m below
 // 2^53, so v * 10^d is m * 5^d over (or times) a power of two: one exact 128-bit product whose
 // bits below the shift are the exact remainder, and rounding under any mode is decided from it.
-// Per shape an editor with w and d as constants writes the usual fields; the rare ones (asterisks,
-// a field filled to its first column, shapes narrower than d + 3) go through one general placer.
+// Per shape an editor with w and d as constants writes the common fields straight through; the
+// rest (other modes, a field filled to its first column, shapes narrower than d + 3) go through
+// one general placer, and what lies outside the route to the other routes.
 #include "fixedtext/detail/compact_fixed_double.hpp"
 
 #include <algorithm>
@@ -51,10 +52,10 @@ constexpr wide wide_power_of_ten(std::int32_t n) {
     return p;
 }
 
-// The product over 2^shift (1 <= shift <= 127), rounded under a mode other than RC on the signed
-// value; out of line, so that RC's fields keep their registers.
-[[gnu::noinline]] wide round_shifted_by_mode(wide product, int shift, rounding_mode mode, bool negative) {
+// The product over 2^shift (1 <= shift <= 127), rounded under mode on the signed value.
+wide round_shifted(wide product, int shift, rounding_mode mode, bool negative) {
     const wide half = wide{1} << (shift - 1);
+    if (mode == rounding_mode::compatible) return (product + half) >> shift;
     const wide whole = product >> shift;
     const wide rest = product - (whole << shift);
     using detail::fraction_class;
@@ -65,27 +66,32 @@ constexpr wide wide_power_of_ten(std::int32_t n) {
     return whole + (detail::rounds_up(mode, negative, fraction, static_cast<std::uint64_t>(whole)) ? 1 : 0);
 }
 
-[[gnu::always_inline]] inline wide round_shifted(wide product, int shift, rounding_mode mode, bool negative) {
-    if (mode == rounding_mode::compatible) [[likely]] {
-        return (product + (wide{1} << (shift - 1))) >> shift;
-    }
-    return round_shifted_by_mode(product, shift, mode, negative);
+// v * 10^D = m * 5^D * 2^-shift for a normal v.
+template <std::int32_t D>
+[[gnu::always_inline]] inline int shift_of(std::uint64_t bits) {
+    return exponent_offset - D - static_cast<std::int32_t>((bits >> fraction_bits) & 0x7FFu);
+}
+
+template <std::int32_t D>
+[[gnu::always_inline]] inline wide product_of(std::uint64_t bits) {
+    return wide{(bits & fraction_mask) | (std::uint64_t{1} << fraction_bits)} * power_of_five(D);
+}
+
+constexpr bool shifts_right(int shift) {
+    return static_cast<std::uint32_t>(shift - 1) < static_cast<std::uint32_t>(wide_bits - 1);
 }
 
 // v * 10^D rounded under mode, exactly; false outside the domain: below 2^(-75 - D), subnormal,
 // or at 2^(106 - D) and above, infinite or NaN. Zero is in it.
 template <std::int32_t D>
-[[gnu::always_inline]] inline bool scale_exactly(std::uint64_t bits, rounding_mode mode, wide& scaled) {
-    constexpr wide five = power_of_five(D);
-    const auto biased = static_cast<std::int32_t>((bits >> fraction_bits) & 0x7FFu);
-    const int shift = exponent_offset - D - biased;
-    const wide product = wide{(bits & fraction_mask) | (std::uint64_t{1} << fraction_bits)} * five;
-    if (static_cast<std::uint32_t>(shift - 1) < static_cast<std::uint32_t>(wide_bits - 1)) [[likely]] {
-        scaled = round_shifted(product, shift, mode, (bits >> 63) != 0);
+bool scale_exactly(std::uint64_t bits, rounding_mode mode, wide& scaled) {
+    const int shift = shift_of<D>(bits);
+    if (shifts_right(shift)) {
+        scaled = round_shifted(product_of<D>(bits), shift, mode, (bits >> 63) != 0);
         return true;
     }
     if (shift <= 0 && shift >= -most_left_shift) {
-        scaled = product << -shift;
+        scaled = product_of<D>(bits) << -shift;
         return true;
     }
     if ((bits << 1) == 0) {
@@ -176,12 +182,9 @@ std::size_t edit_compact(char* out, double value, const edit_settings& settings,
     static_assert(W >= 1 && W <= compact_fixed_widest && D >= 0 && D <= compact_fixed_most_decimals);
     if constexpr (W >= D + 3) {
         const auto bits = std::bit_cast<std::uint64_t>(value);
-        const auto biased = static_cast<std::int32_t>((bits >> fraction_bits) & 0x7FFu);
-        const int shift = exponent_offset - D - biased;
-        if (settings.rounding == rounding_mode::compatible &&
-            static_cast<std::uint32_t>(shift - 1) < static_cast<std::uint32_t>(wide_bits - 1)) [[likely]] {
-            const wide product = wide{(bits & fraction_mask) | (std::uint64_t{1} << fraction_bits)} * power_of_five(D);
-            const wide scaled = (product + (wide{1} << (shift - 1))) >> shift;
+        const int shift = shift_of<D>(bits);
+        if (settings.rounding == rounding_mode::compatible && shifts_right(shift)) [[likely]] {
+            const wide scaled = (product_of<D>(bits) + (wide{1} << (shift - 1))) >> shift;
             const bool negative = (bits >> 63) != 0;
             if (scaled < short_limit<W>) [[likely]] {
                 place_short<W, D>(out, negative, static_cast<std::uint64_t>(scaled), point_of(settings));
