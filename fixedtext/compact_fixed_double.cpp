@@ -66,32 +66,36 @@ wide round_shifted(wide product, int shift, rounding_mode mode, bool negative) {
     return whole + (detail::rounds_up(mode, negative, fraction, static_cast<std::uint64_t>(whole)) ? 1 : 0);
 }
 
-// v * 10^D = m * 5^D * 2^-shift for a normal v.
-template <std::int32_t D>
-[[gnu::always_inline]] inline int shift_of(std::uint64_t bits) {
-    return exponent_offset - D - static_cast<std::int32_t>((bits >> fraction_bits) & 0x7FFu);
+// v * 10^d = m * 5^d * 2^-shift for a normal v.
+[[gnu::always_inline]] inline int shift_of(std::uint64_t bits, std::int32_t d) {
+    return exponent_offset - d - static_cast<std::int32_t>((bits >> fraction_bits) & 0x7FFu);
 }
 
-template <std::int32_t D>
-[[gnu::always_inline]] inline wide product_of(std::uint64_t bits) {
-    return wide{(bits & fraction_mask) | (std::uint64_t{1} << fraction_bits)} * power_of_five(D);
+[[gnu::always_inline]] inline wide product_of(std::uint64_t bits, std::uint64_t five_power) {
+    return wide{(bits & fraction_mask) | (std::uint64_t{1} << fraction_bits)} * five_power;
 }
 
 constexpr bool shifts_right(int shift) {
     return static_cast<std::uint32_t>(shift - 1) < static_cast<std::uint32_t>(wide_bits - 1);
 }
 
-// v * 10^D rounded under mode, exactly; false outside the domain: below 2^(-75 - D), subnormal,
-// or at 2^(106 - D) and above, infinite or NaN. Zero is in it.
-template <std::int32_t D>
-bool scale_exactly(std::uint64_t bits, rounding_mode mode, wide& scaled) {
-    const int shift = shift_of<D>(bits);
+constexpr auto powers_of_five = [] {
+    std::array<std::uint64_t, compact_fixed_most_decimals + 1> powers{};
+    for (std::size_t d = 0; d < powers.size(); ++d) powers[d] = power_of_five(static_cast<std::int32_t>(d));
+    return powers;
+}();
+
+// v * 10^d rounded under mode, exactly; false outside the domain: below 2^(-75 - d), subnormal,
+// or at 2^(106 - d) and above, infinite or NaN. Zero is in it.
+bool scale_exactly(std::uint64_t bits, std::int32_t d, rounding_mode mode, wide& scaled) {
+    const int shift = shift_of(bits, d);
+    const std::uint64_t five_power = powers_of_five[static_cast<std::size_t>(d)];
     if (shifts_right(shift)) {
-        scaled = round_shifted(product_of<D>(bits), shift, mode, (bits >> 63) != 0);
+        scaled = round_shifted(product_of(bits, five_power), shift, mode, (bits >> 63) != 0);
         return true;
     }
     if (shift <= 0 && shift >= -most_left_shift) {
-        scaled = product_of<D>(bits) << -shift;
+        scaled = product_of(bits, five_power) << -shift;
         return true;
     }
     if ((bits << 1) == 0) {
@@ -154,25 +158,17 @@ template <std::int32_t W, std::int32_t D>
 
 constexpr char point_of(const edit_settings& settings) { return settings.decimal == decimal_symbol::comma ? ',' : '.'; }
 
-// Every field of the shape: other modes, values beyond a right shift, zero, and fields that need
-// their width checked.
-template <std::int32_t W, std::int32_t D>
-[[gnu::noinline]] std::size_t edit_compact_apart(char* out, double value, const edit_settings& settings,
-                                                 fixed_double_fallback fallback) {
+// Every field that the shape's straight path leaves (other modes, values beyond a right shift,
+// zero, fields that need their width checked), for all shapes in one function.
+[[gnu::noinline]] std::size_t edit_compact_apart(char* out, double value, std::int32_t w, std::int32_t d,
+                                                 const edit_settings& settings, fixed_double_fallback fallback) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
-    const bool negative = (bits >> 63) != 0;
-    const char point = point_of(settings);
     wide scaled = 0;
-    if (scale_exactly<D>(bits, settings.rounding, scaled)) {
-        if constexpr (W >= D + 3) {
-            if (scaled < short_limit<W>) {
-                place_short<W, D>(out, negative, static_cast<std::uint64_t>(scaled), point);
-                return W;
-            }
-        }
-        if (const std::size_t length = place_any(out, W, D, negative, scaled, point); length != 0) return length;
+    if (scale_exactly(bits, d, settings.rounding, scaled)) {
+        const std::size_t length = place_any(out, w, d, (bits >> 63) != 0, scaled, point_of(settings));
+        if (length != 0) return length;
     }
-    return fallback(out, value, W, D, settings);
+    return fallback(out, value, w, d, settings);
 }
 
 // The common fields straight through, without calls (so without saving registers); the rest by
@@ -182,9 +178,10 @@ std::size_t edit_compact(char* out, double value, const edit_settings& settings,
     static_assert(W >= 1 && W <= compact_fixed_widest && D >= 0 && D <= compact_fixed_most_decimals);
     if constexpr (W >= D + 3) {
         const auto bits = std::bit_cast<std::uint64_t>(value);
-        const int shift = shift_of<D>(bits);
+        const int shift = shift_of(bits, D);
         if (settings.rounding == rounding_mode::compatible && shifts_right(shift)) [[likely]] {
-            const wide scaled = (product_of<D>(bits) + (wide{1} << (shift - 1))) >> shift;
+            constexpr std::uint64_t five_power = power_of_five(D);
+            const wide scaled = (product_of(bits, five_power) + (wide{1} << (shift - 1))) >> shift;
             const bool negative = (bits >> 63) != 0;
             if (scaled < short_limit<W>) [[likely]] {
                 place_short<W, D>(out, negative, static_cast<std::uint64_t>(scaled), point_of(settings));
@@ -200,7 +197,7 @@ std::size_t edit_compact(char* out, double value, const edit_settings& settings,
             }
         }
     }
-    return edit_compact_apart<W, D>(out, value, settings, fallback);
+    return edit_compact_apart(out, value, W, D, settings, fallback);
 }
 
 template <std::uint32_t... Shape>
