@@ -83,6 +83,8 @@ constexpr fixedtext::real_descriptor ES14_6{real_form::scientific, 14, 6, -1};
 constexpr fixedtext::real_descriptor G14_6{real_form::general, 14, 6, -1};
 constexpr fixedtext::real_descriptor ES24_16{real_form::scientific, 24, 16, -1};
 constexpr fixedtext::real_descriptor F30_6{real_form::fixed, 30, 6, -1};
+constexpr fixedtext::real_descriptor F16_6{real_form::fixed, 16, 6, -1};
+constexpr fixedtext::real_descriptor F12_6{real_form::fixed, 12, 6, -1};
 constexpr fixedtext::real_descriptor EN15_6{real_form::engineering, 15, 6, -1};
 constexpr fixedtext::real_descriptor D12_5{real_form::exponent_d, 12, 5, -1};
 
@@ -94,6 +96,8 @@ REAL_BENCHMARKS(ES24_16_double, double, ES24_16, "%24.16e", std::chars_format::s
 REAL_BENCHMARKS(G14_6_single, single, G14_6, "%14.6g", std::chars_format::general, 6);
 REAL_BENCHMARKS(G14_6_double, double, G14_6, "%14.6g", std::chars_format::general, 6);
 REAL_BENCHMARKS(F30_6_double, double, F30_6, "%30.6f", std::chars_format::fixed, 6);
+REAL_BENCHMARKS(F16_6_double, double, F16_6, "%16.6f", std::chars_format::fixed, 6);
+REAL_BENCHMARKS(F12_6_double, double, F12_6, "%12.6f", std::chars_format::fixed, 6);
 // Neither reference has an engineering form: EN15.6 shows 7 to 9 significant digits, they write 9.
 REAL_BENCHMARKS(EN15_6_single, single, EN15_6, "%15.8e", std::chars_format::scientific, 8);
 REAL_BENCHMARKS(EN15_6_double, double, EN15_6, "%15.8e", std::chars_format::scientific, 8);
@@ -136,5 +140,7 @@ BENCHMARK_CAPTURE(reference_single, G14_6_single, plain_editor<refs::edit_g14_6<
 BENCHMARK_CAPTURE(reference_double, G14_6_double, plain_editor<refs::edit_g14_6<double>>{});
 BENCHMARK_CAPTURE(reference_double, ES24_16_double, plain_editor<refs::edit_es24_16>{});
 BENCHMARK_CAPTURE(reference_double, F30_6_double, plain_editor<refs::edit_f30_6>{});
+BENCHMARK_CAPTURE(reference_double, F16_6_double, plain_editor<refs::edit_f16_6>{});
+BENCHMARK_CAPTURE(reference_double, F12_6_double, plain_editor<refs::edit_f12_6>{});
 
 }  // namespace

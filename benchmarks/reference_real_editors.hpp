@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Plain editors for one descriptor each, the bound that the general real editor is measured
-// against: E12.5, D12.5, ES14.6, EN15.6 and G14.6 of singles and doubles, ES24.16 and F30.6 of
-// doubles, under the default settings (RC, k = 0, no SP, decimal point).
+// against: E12.5, D12.5, ES14.6, EN15.6 and G14.6 of singles and doubles, ES24.16, F30.6, F16.6
+// and F12.6 of doubles, under the default settings (RC, k = 0, no SP, decimal point).
 //
 // Their domain is zero and the magnitudes in [2^-34, 2^34) (both signs): it holds every input of
 // the benchmarks (10^-10 .. 10^10). Outside it they write nonsense or read past their tables.
@@ -295,16 +295,41 @@ void edit_g14_6(char* out, Real value) {
     }
 }
 
-// F30.6 of a double: the value times 10^6 rounded, integer digits ("0" for none), point, six
-// decimals, right-justified.
-inline void edit_f30_6(char* out, double value) {
+// Fw.d of a double: the value times 10^d rounded, integer digits ("0" for none), point, d
+// decimals, right-justified; asterisks where the digits and the sign do not fit. The checks for
+// a field too narrow, or filled to its first column, are made only where the domain needs them.
+template <int W, int D>
+void edit_fixed(char* out, double value) {
+    // On the domain the value times 10^D is below 2^34 * 10^D.
+    constexpr bool can_overflow = wide_power(2, 34) * wide_power(10, D) > wide_power(10, W - 2);
+    static_assert(!can_overflow || W - 1 <= 18, "the width check reads powers_of_ten");
     const parts v = parts_of(value);
-    const std::uint64_t scaled = v.zero ? 0 : scaled_rounded(v.significand, v.b, 6);
-    const std::uint64_t integer = scaled / 1000000u;
-    std::memset(out, ' ', 30);
-    out[23] = '.';
-    put_digits<6>(out + 30, scaled - integer * 1000000u);
-    reference_editor::put_integer_digits(out + 23, integer)[-1] = sign_of(v.negative);
+    const std::uint64_t scaled = v.zero ? 0 : scaled_rounded(v.significand, v.b, D);
+    if constexpr (can_overflow) {
+        if (scaled >= powers_of_ten.of[W - 1 - static_cast<int>(v.negative)]) {
+            std::memset(out, '*', W);
+            return;
+        }
+    }
+    const std::uint64_t integer = scaled / powers_of_ten.of[D];
+    std::memset(out, ' ', W);
+    out[W - 1 - D] = '.';
+    put_digits<D>(out + W, scaled - integer * powers_of_ten.of[D]);
+    char* p = reference_editor::put_integer_digits(out + W - 1 - D, integer);
+    if constexpr (can_overflow) {
+        // A positive value may fill the field: the blank for its sign then lands on its first
+        // digit's place, which is written again.
+        char* sign_place = p - 1 + (p == out);
+        const char first_digit = *p;
+        *sign_place = sign_of(v.negative);
+        *p = first_digit;
+    } else {
+        p[-1] = sign_of(v.negative);
+    }
 }
+
+inline void edit_f30_6(char* out, double value) { edit_fixed<30, 6>(out, value); }
+inline void edit_f16_6(char* out, double value) { edit_fixed<16, 6>(out, value); }
+inline void edit_f12_6(char* out, double value) { edit_fixed<12, 6>(out, value); }
 
 }  // namespace reference_real_editors

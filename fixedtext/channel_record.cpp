@@ -33,11 +33,6 @@ void reserve_record(channel& c, const statement& s, std::size_t needed) {
     c.record_capacity = capacity;
 }
 
-void begin_record(channel& c) {
-    c.room = c.record_length;
-    c.record_used = 0;
-}
-
 // The record and its terminator go to the stream in one write.
 void emit_record(channel& c, const statement& s) {
     reserve_record(c, s, c.record_used + c.terminator.size());
@@ -68,14 +63,8 @@ void cut_stale_content(channel& c, const statement& s) {
 
 namespace detail {
 
-// The statement takes its channel's lock here and keeps it until st_write_done (or its failure).
-write_frame begin_write(const statement& s) {
-    channel& c = begin_statement(s);
-    if (c.action == channel_action::read) [[unlikely]] {
-        fail_statement(s, action_failure, "Cannot write to file opened for READ");
-    }
-    begin_record(c);
-    return {c, c.formats};
+void fail_write_on_read_channel(const statement& s) {
+    fail_statement(s, action_failure, "Cannot write to file opened for READ");
 }
 
 }  // namespace detail
@@ -103,14 +92,14 @@ void st_next_record(const statement& s) {
     // The first completed record cuts stale content even when the statement goes on, so that a
     // failure later in it leaves exactly the records completed before.
     cut_stale_content(c, s);
-    begin_record(c);
+    detail::begin_record(c);
 }
 
 void st_write_done(const statement& s) {
     channel& c = detail::statement_channel(s);
     emit_record(c, s);
     cut_stale_content(c, s);
-    begin_record(c);
+    detail::begin_record(c);
     detail::end_statement();
 }
 

@@ -32,15 +32,8 @@ char stdin_buffer[stream_buffer_size];
 char stdout_buffer[stream_buffer_size];
 char stderr_buffer[stream_buffer_size];
 
-// What this thread holds: the channel of its statement under way, and the table's lock.
-thread_local channel* held_channel = nullptr;
+// Whether this thread holds the table's lock.
 thread_local bool holds_table = false;
-// The channels this thread wrote to last, by the low bits of their numbers: a statement on one of
-// them takes its lock without the table's.
-constexpr std::size_t recent_count = 8;
-thread_local channel* recent[recent_count] = {};
-
-channel*& recent_slot(std::int32_t number) { return recent[static_cast<std::uint32_t>(number) % recent_count]; }
 
 void connect_standard_channel(std::int32_t number, const char* name, int fd, channel_action action,
                               end_of_file_state end_of_file, char* record_room, std::size_t record_buffer_size,
@@ -177,16 +170,12 @@ void remove_channel(channel& c) {
     t.unused = &c;
 }
 
+constinit thread_local channel* held_channel = nullptr;
+constinit thread_local channel* recent_channels[recent_count] = {};
+
 void hold_channel(channel& c) {
     c.lock.lock();
     held_channel = &c;
-}
-
-void release_channel() {
-    channel* c = held_channel;
-    if (c == nullptr) return;
-    held_channel = nullptr;
-    c->lock.unlock();
 }
 
 channel& statement_channel(const statement& s) {
@@ -195,15 +184,8 @@ channel& statement_channel(const statement& s) {
         // A statement left without its end does not keep its channel.
         release_channel();
     }
-    channel*& slot = recent_slot(s.unit);
-    if (channel* c = slot) {
-        c->lock.lock();
-        if (c->connected && c->number == s.unit && c->bytes != nullptr) {
-            held_channel = c;
-            return *c;
-        }
-        c->lock.unlock();
-    }
+    channel*& slot = recent_channel_slot(s.unit);
+    if (channel* c = take_recent_channel(s)) return *c;
     channel* c = nullptr;
     {
         const table_hold hold;
@@ -214,19 +196,6 @@ channel& statement_channel(const statement& s) {
     if (c == nullptr || c->bytes == nullptr) fail_statement(s, bad_option_failure, "Unit is not connected");
     slot = c;
     return *c;
-}
-
-channel& begin_statement(const statement& s) {
-    release_channel();
-    if (channel* c = recent_slot(s.unit)) [[likely]] {
-        c->lock.lock();
-        if (c->connected && c->number == s.unit && c->bytes != nullptr) [[likely]] {
-            held_channel = c;
-            return *c;
-        }
-        c->lock.unlock();
-    }
-    return statement_channel(s);
 }
 
 void end_statement() { release_channel(); }

@@ -71,23 +71,14 @@ template <std::int32_t W, std::int32_t D>
 [[gnu::always_inline]] inline void place_by_pairs(char* out, bool negative, std::uint32_t rounded) {
     static_assert(W >= compact_narrowest && W <= compact_widest && D >= 1 && D <= compact_most_decimals);
     constexpr auto scale = static_cast<std::uint32_t>(powers_of_ten[static_cast<std::size_t>(D)]);
-    std::uint32_t integer = rounded / scale;
+    const std::uint32_t integer = rounded / scale;
     fill(out, W, ' ');
     char* p = out + W - D;
     detail::write_digits_backward(p + D, rounded - integer * scale, D);
     *--p = '.';
     // The digits before the point, "0" for none.
     const bool integral = integer != 0;
-    do {
-        if (integer >= 10) {
-            p -= 2;
-            std::memcpy(p, &detail::digit_pairs[static_cast<std::size_t>(integer % 100) * 2], 2);
-            integer /= 100;
-        } else {
-            *--p = static_cast<char>('0' + integer);
-            integer = 0;
-        }
-    } while (integer != 0);
+    p = detail::write_whole_number_backward(p, integer);
     // At most eight digits, the point and a sign need ten columns: only the narrowest field can
     // run out of room, and then only for a sign.
     if constexpr (W < 10) {

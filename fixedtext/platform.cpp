@@ -58,6 +58,11 @@ int sync_data(int fd, int* error) {
     return repeated([&] { return system_calls_in_use().sync_data(fd, error); }, error);
 }
 
+void start_write_back(int fd, file_offset offset, file_offset length) {
+    int ignored = 0;
+    system_calls_in_use().start_write_back(fd, offset, length, &ignored);
+}
+
 long write_report(const char* data, std::size_t size, int* error) {
     return repeated([&] { return system_calls_in_use().report_write(data, size, error); }, error);
 }

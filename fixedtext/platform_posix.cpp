@@ -122,6 +122,19 @@ long posix_write(int fd, const void* data, std::size_t size, int* error) {
 
 int posix_sync_data(int fd, int* error) { return failed(::fdatasync(fd), error); }
 
+int posix_start_write_back(int fd, file_offset offset, file_offset length, int* error) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    return failed(::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE),
+                  error);
+#else
+    (void)fd;
+    (void)offset;
+    (void)length;
+    (void)error;
+    return 0;
+#endif
+}
+
 file_offset posix_seek(int fd, file_offset offset, int whence, int* error) {
     return failed(static_cast<file_offset>(::lseek(fd, static_cast<off_t>(offset), whence)), error);
 }
@@ -180,6 +193,7 @@ const system_calls platform_system_calls = {
     .duplicate_at_least = posix_duplicate_at_least,
     .write = posix_write,
     .sync_data = posix_sync_data,
+    .start_write_back = posix_start_write_back,
     .seek = posix_seek,
     .truncate = posix_truncate,
     .close = posix_close,

@@ -124,6 +124,9 @@ int windows_sync_data(int fd, int* error) {
     return result;
 }
 
+// The write-back starts only at _commit here.
+int windows_start_write_back(int, file_offset, file_offset, int*) { return 0; }
+
 int windows_close(int fd, int* error) {
     const int result = _close(fd);
     if (result != 0) *error = errno;
@@ -168,6 +171,7 @@ const system_calls platform_system_calls = {
     .duplicate_at_least = windows_duplicate_at_least,
     .write = windows_write,
     .sync_data = windows_sync_data,
+    .start_write_back = windows_start_write_back,
     .seek = windows_seek,
     .truncate = windows_truncate,
     .close = windows_close,

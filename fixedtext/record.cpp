@@ -375,28 +375,41 @@ template <typename Items>
 
 thread_local std::uint64_t flat_statements = 0;
 
-// Singles under a flat format, no more of them than it has fields: one record, edited where it
-// lands. Anything else takes format control.
-bool takes_flat_path(const detail::flat_record& flat, std::span<const item> items) {
-    if (items.size() > flat.fields) return false;
+bool all_real(std::span<const item> items) {
     for (const item& value : items) {
         if (value.kind != item_kind::real) return false;
     }
     return true;
 }
 
-void write_flat(const statement& s, detail::channel& c, const detail::flat_record& flat, std::span<const item> items) {
-    ++flat_statements;
+// Singles under a flat format, no more of them than it has fields: one record, edited where it
+// lands. Anything else takes format control: false, with nothing written.
+bool wrote_flat(const statement& s, detail::channel& c, const detail::flat_record& flat, std::span<const item> items) {
+    if (items.size() > flat.fields) return false;
     const std::size_t length = flat.columns[items.size()];
-    const auto single = [&](std::size_t k) { return items[k].real; };
     if (char* record = detail::whole_record_room(c, length)) [[likely]] {
-        detail::edit_flat_record(flat, record, single, items.size());
+        // The kinds are checked as the fields are edited: the room counts as written only once
+        // the record is complete. The fields lie side by side, each starting where the one
+        // before ends.
+        const detail::flat_field* f = flat.field.data();
+        for (const item& value : items) {
+            if (value.kind != item_kind::real) [[unlikely]]
+                return false;
+            detail::edit_flat_field(*f, record, value.real);
+            record += f->width;
+            ++f;
+        }
+        ++flat_statements;
         detail::complete_whole_record(c, length);
-        return;
+        return true;
     }
     // The first record of a connection, a full buffer, a record too long: the usual frame.
+    if (!all_real(items)) return false;
+    ++flat_statements;
+    const auto single = [&](std::size_t k) { return items[k].real; };
     if (length > 0) detail::edit_flat_record(flat, write_block(s, length), single, items.size());
     st_write_done(s);
+    return true;
 }
 
 template <typename Items>
@@ -414,10 +427,7 @@ std::uint64_t test_seam::flat_statements_of_this_thread() { return flat_statemen
 void format_record(const statement& s, std::string_view record_format, std::span<const item> items) {
     const detail::write_frame frame = detail::begin_write(s);
     const cached_format& cached = cached_parse(s, frame.formats, record_format);
-    if (cached.flat.flat() && takes_flat_path(cached.flat, items)) {
-        write_flat(s, frame.held, cached.flat, items);
-        return;
-    }
+    if (cached.flat.flat() && wrote_flat(s, frame.held, cached.flat, items)) return;
     run_on_channel(s, record_format, cached.parsed.format, span_items(items));
 }
 

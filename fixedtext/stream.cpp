@@ -23,6 +23,19 @@ void note_written(stream& s, std::size_t count) {
     if (s.seekable() && s.position > s.length) s.length = s.position;
 }
 
+// A regular file synced at close has its write-back started at each write_back_step bytes written,
+// so that the sync at close waits only for the tail instead of the whole file.
+constexpr file_offset write_back_step = file_offset{4} << 20;
+
+void start_early_write_back(stream& s) {
+    if (!s.sync_at_close || s.special) return;
+    // A file cut back starts again from its new end.
+    if (s.position < s.written_back) s.written_back = s.position;
+    if (s.position - s.written_back < write_back_step) return;
+    platform::start_write_back(s.fd, s.written_back, s.position - s.written_back);
+    s.written_back = s.position;
+}
+
 // How many of the first done bytes of the buffer are whole records.
 std::size_t whole_records_in(const stream& s, std::size_t done) {
     for (std::size_t end = done; end > 0; --end) {
@@ -67,6 +80,7 @@ int write_fully(stream& s, const void* data, std::size_t size, bool from_buffer,
         next += put;
         done += static_cast<std::size_t>(put);
     }
+    start_early_write_back(s);
     return 0;
 }
 
@@ -184,6 +198,7 @@ bool open_stream(stream& s, int fd, const stream_shape& shape, char* buffer_room
     s.partial_record_left = false;
     s.owns_descriptor = true;
     s.position = shape.position;
+    s.written_back = shape.position;
     s.pending = 0;
     if (!shape.buffered) {
         s.operations = &unbuffered_operations;

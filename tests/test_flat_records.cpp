@@ -140,6 +140,30 @@ TEST_F(flat_records, write_the_files_and_write_outs_of_format_control) {
     }
 }
 
+// A double among the singles takes format control wherever it stands, after fields already
+// edited for a flat record or before them; the records are those of the same values as singles.
+TEST_F(flat_records, a_double_among_the_singles_takes_format_control) {
+    constexpr int records = 300;
+    const std::string singles_path = dir_ / "singles.txt";
+    writes_of(singles_path, [&](const statement& s) {
+        for (int r = 0; r < records; ++r) fixedtext::format_record(s, "(3F12.6)", values_of_record(r, 3));
+    });
+    for (const std::size_t place : {0u, 1u, 2u}) {
+        const std::string path = dir_ / "mixed.txt";
+        const std::uint64_t before = fixedtext::test_seam::flat_statements_of_this_thread();
+        writes_of(path, [&](const statement& s) {
+            for (int r = 0; r < records; ++r) {
+                const std::vector<float> v = values_of_record(r, 3);
+                std::vector<item> items(v.begin(), v.end());
+                items[place] = item(static_cast<double>(v[place]));
+                fixedtext::format_record(s, "(3F12.6)", std::span<const item>(items));
+            }
+        });
+        EXPECT_EQ(fixedtext::test_seam::flat_statements_of_this_thread() - before, 0u) << place;
+        EXPECT_EQ(contents(path), contents(singles_path)) << place;
+    }
+}
+
 TEST_F(flat_records, a_failing_statement_keeps_exactly_the_records_before_it) {
     const std::string path = dir_ / "failing.txt";
     const std::string expected_path = dir_ / "expected.txt";

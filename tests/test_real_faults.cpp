@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -406,6 +407,9 @@ TEST_F(real_faults, renderer_ended_by_sigint_or_sigquit_stops_the_run_by_that_si
 struct table_faults {
     int sync_calls = 0;
     int sync_error = 0;  // 0: the sync succeeds
+    // The write-backs started early, as (offset, length), and the error they fail with (0: none).
+    std::vector<std::pair<fixedtext::platform::file_offset, fixedtext::platform::file_offset>> write_backs;
+    int write_back_error = 0;
     bool write_half_then_fail = false;
     bool truncate_fails = false;
     int writes = 0;
@@ -427,6 +431,15 @@ int counted_sync(int fd, int* error) {
         return -1;
     }
     return fixedtext::platform::platform_system_calls.sync_data(fd, error);
+}
+int counted_write_back(int fd, fixedtext::platform::file_offset offset, fixedtext::platform::file_offset length,
+                       int* error) {
+    faults_now->write_backs.emplace_back(offset, length);
+    if (faults_now->write_back_error != 0) {
+        *error = faults_now->write_back_error;
+        return -1;
+    }
+    return fixedtext::platform::platform_system_calls.start_write_back(fd, offset, length, error);
 }
 int refused_truncate(int fd, fixedtext::platform::file_offset length, int* error) {
     if (faults_now->truncate_fails) {
@@ -455,6 +468,7 @@ protected:
         calls_ = fixedtext::platform::platform_system_calls;
         calls_.write = half_then_refused;
         calls_.sync_data = counted_sync;
+        calls_.start_write_back = counted_write_back;
         calls_.truncate = refused_truncate;
     }
     void TearDown() override {
@@ -465,14 +479,12 @@ protected:
     fixedtext::statement at(int line) const { return {.unit = 3, .source_label = "table", .line = line}; }
 
     // Opens a file, writes records (three fields each), closes; the exit status, or -1.
-    int write_file(int records, bool sync_at_close) {
+    int write_file(int records, bool sync_at_close) { return write_file(records, sync_at_close, file_path()); }
+    int write_file(int records, bool sync_at_close, const string& name) {
         return status_of([&] {
             const fixedtext::platform::replaced_system_calls replaced{calls_};
-            fixedtext::st_open({.unit = 3,
-                                .source_label = "table",
-                                .line = 1,
-                                .file_name = file_path(),
-                                .sync_at_close = sync_at_close});
+            fixedtext::st_open(
+                {.unit = 3, .source_label = "table", .line = 1, .file_name = name, .sync_at_close = sync_at_close});
             for (int i = 0; i < records; ++i) fixedtext::format_record(at(2), "(3I8)", {i, i, i});
             fixedtext::st_close(at(3));
         });
@@ -496,6 +508,57 @@ TEST_F(system_call_table_faults, written_regular_file_is_synced_at_close_unless_
         faults_.sync_calls = 0;
         EXPECT_EQ(write_file(c.records, c.sync_at_close), -1) << captured_failures::report();
         EXPECT_EQ(faults_.sync_calls, c.syncs);
+    }
+}
+
+// Writing a large file synced at close starts its write-back on the way, in pieces that follow one
+// another from the start; a failed start is only a hint lost. Unsynced files and devices get none.
+TEST_F(system_call_table_faults, write_back_starts_early_for_a_regular_file_synced_at_close) {
+    constexpr int records = 480000;  // 25 bytes each: 12 MB
+    string expected;
+    char record[32];
+    for (int i = 0; i < records; ++i) {
+        std::snprintf(record, sizeof record, "%8d%8d%8d\n", i, i, i);
+        expected += record;
+    }
+    const struct {
+        bool regular;
+        bool sync_at_close;
+        int write_back_error;
+        bool started;
+    } cases[] = {
+        {true, true, 0, true},
+        {true, true, EIO, true},
+        {true, false, 0, false},
+        {false, true, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "regular " << c.regular << ", sync_at_close " << c.sync_at_close
+                                        << ", write-back error " << c.write_back_error);
+        captured_failures::start_over();
+        unlink(file_path().c_str());
+        faults_.write_backs.clear();
+        faults_.write_back_error = c.write_back_error;
+        faults_.sync_calls = 0;
+        EXPECT_EQ(write_file(records, c.sync_at_close, c.regular ? file_path() : "/dev/null"), -1)
+            << captured_failures::report();
+        EXPECT_EQ(captured_failures::report(), "");
+        EXPECT_EQ(faults_.sync_calls, c.regular && c.sync_at_close ? 1 : 0);
+        if (c.regular) {
+            EXPECT_EQ(test_support::read_file(file_path()).value_or(""), expected);
+        }
+        if (!c.started) {
+            EXPECT_TRUE(faults_.write_backs.empty());
+            continue;
+        }
+        ASSERT_GE(faults_.write_backs.size(), 2u);
+        fixedtext::platform::file_offset end = 0;
+        for (const auto& [offset, length] : faults_.write_backs) {
+            EXPECT_EQ(offset, end);
+            EXPECT_GT(length, 0);
+            end = offset + length;
+        }
+        EXPECT_LE(end, static_cast<fixedtext::platform::file_offset>(expected.size()));
     }
 }
 

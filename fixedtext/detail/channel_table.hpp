@@ -5,11 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string_view>
 
 #include "fixedtext/channel.hpp"
 #include "fixedtext/detail/byte_storage.hpp"
+#include "fixedtext/detail/channel_lock.hpp"
 #include "fixedtext/detail/format_cache.hpp"
 #include "fixedtext/detail/platform.hpp"
 #include "fixedtext/detail/stream.hpp"
@@ -38,7 +38,7 @@ struct channel_mutex {
     void unlock() {}
 };
 #else
-using channel_mutex = std::mutex;
+using channel_mutex = channel_lock;
 #endif
 
 struct channel {
@@ -101,16 +101,54 @@ void insert_channel(channel& c);
 // Out of the table, kept for the next open; c's lock is held by the caller.
 void remove_channel(channel& c);
 
+// The channel of this thread's statement under way, locked; null between statements.
+extern constinit thread_local channel* held_channel;
+// The channels this thread wrote to last, by the low bits of their numbers: a statement on one of
+// them takes its lock without the table's.
+inline constexpr std::size_t recent_count = 8;
+extern constinit thread_local channel* recent_channels[recent_count];
+
+inline channel*& recent_channel_slot(std::int32_t number) {
+    return recent_channels[static_cast<std::uint32_t>(number) % recent_count];
+}
+
 // The channel this thread holds for its statement: the lock is taken and becomes the thread's.
 void hold_channel(channel& c);
-void release_channel();
+// Inline, with the statement's take of a recent channel: they are most of what a short
+// statement's frame costs.
+inline void release_channel() {
+    channel* c = held_channel;
+    if (c == nullptr) return;
+    held_channel = nullptr;
+    c->lock.unlock();
+}
+// The recent channel of s.unit, locked and held, when it is still that unit's connection; null
+// otherwise, holding nothing.
+inline channel* take_recent_channel(const statement& s) {
+    channel* c = recent_channel_slot(s.unit);
+    if (c == nullptr) [[unlikely]]
+        return nullptr;
+    c->lock.lock();
+    if (c->connected && c->number == s.unit && c->bytes != nullptr) [[likely]] {
+        held_channel = c;
+        return c;
+    }
+    c->lock.unlock();
+    return nullptr;
+}
 
 // The channel of a statement under way, or of s.unit, locked for the statement when it is not yet;
 // a unit not connected fails the statement.
 channel& statement_channel(const statement& s);
 // A new statement's channel, locked: whatever this thread held for a statement left without its
 // end is released first.
-channel& begin_statement(const statement& s);
+inline channel& begin_statement(const statement& s) {
+    if (held_channel != nullptr) [[unlikely]]
+        release_channel();
+    if (channel* c = take_recent_channel(s)) [[likely]]
+        return *c;
+    return statement_channel(s);
+}
 // Releases the statement's channel when the statement has ended.
 void end_statement();
 // With the table's lock held: once every channel is closed for process end, lets go of the

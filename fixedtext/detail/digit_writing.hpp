@@ -33,6 +33,23 @@ void write_digits_backward(char* end, Unsigned v, int count) {
     if (count > 0) *--end = static_cast<char>('0' + v % 10);
 }
 
+// Writes the digits of v, "0" for zero, so that they end just before `end`, two digits a step;
+// returns where they start.
+template <typename Unsigned>
+[[gnu::always_inline]] inline char* write_whole_number_backward(char* end, Unsigned v) {
+    do {
+        if (v >= 10) {
+            end -= 2;
+            std::memcpy(end, &digit_pairs[static_cast<std::size_t>(v % 100) * 2], 2);
+            v /= 100;
+        } else {
+            *--end = static_cast<char>('0' + v);
+            v = 0;
+        }
+    } while (v != 0);
+    return end;
+}
+
 // The same in 32-bit arithmetic where that suffices, which is quicker.
 inline void write_digits_backward_narrowed(char* end, std::uint64_t v, int count) {
     if (v <= UINT32_MAX) {

@@ -38,19 +38,20 @@ struct flat_record {
 // flat_field_limit F fields.
 flat_record flat_record_of(const parsed_format& format);
 
+// Edits the field f at at, where it starts; the next field starts at at + f.width.
+inline void edit_flat_field(const flat_field& f, char* at, float value) {
+    if (f.edit != nullptr) [[likely]] {
+        f.edit(at, value);
+    } else {
+        edit_fixed(at, value, f.width, f.decimals);
+    }
+}
+
 // Edits one record of n <= fields singles, single(k) the k-th, into record, which has room for
 // columns[n] characters.
 template <typename Single>
 void edit_flat_record(const flat_record& flat, char* record, Single single, std::size_t n) {
-    for (std::size_t k = 0; k < n; ++k) {
-        const flat_field& f = flat.field[k];
-        char* at = record + flat.columns[k];
-        if (f.edit != nullptr) [[likely]] {
-            f.edit(at, single(k));
-        } else {
-            edit_fixed(at, single(k), f.width, f.decimals);
-        }
-    }
+    for (std::size_t k = 0; k < n; ++k) edit_flat_field(flat.field[k], record + flat.columns[k], single(k));
 }
 
 }  // namespace fixedtext::detail

@@ -23,6 +23,9 @@ file_offset seek(int fd, file_offset offset, int whence, int* error);
 int set_length(int fd, file_offset length, int* error);
 int close_descriptor(int fd, int* error);
 int sync_data(int fd, int* error);
+// A hint that the data in [offset, offset + length) may go to the device now; a failure changes
+// nothing, so none is reported.
+void start_write_back(int fd, file_offset offset, file_offset length);
 long write_report(const char* data, std::size_t size, int* error);
 void prepare_standard_streams();
 bool working_directory(char* room, std::size_t room_size, int* error);

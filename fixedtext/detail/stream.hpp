@@ -67,6 +67,8 @@ struct stream {
     // A refused write-out left part of a record at the end of the file and it could not be cut.
     bool partial_record_left = false;
     platform::file_offset position = 0;  // of the descriptor; bytes in the buffer lie beyond it
+    // A file synced at close: where the bytes whose write-back has been started end.
+    platform::file_offset written_back = 0;
     // capacity bytes; a buffer of another size than stream_buffer_size holds its record ends
     // after them.
     detail::byte_storage buffer;

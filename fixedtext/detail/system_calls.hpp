@@ -38,6 +38,9 @@ struct system_calls {
     long (*write)(int fd, const void* data, std::size_t size, int* error);
     // Forces the file's data to its device (fdatasync; _commit on Windows).
     int (*sync_data)(int fd, int* error);
+    // Starts the write-back of the file's data in [offset, offset + length) to its device and
+    // returns without waiting for it; a hint, which does nothing where the platform has no call.
+    int (*start_write_back)(int fd, file_offset offset, file_offset length, int* error);
     file_offset (*seek)(int fd, file_offset offset, int whence, int* error);
     int (*truncate)(int fd, file_offset length, int* error);
     // Releases the descriptor whatever it reports.

@@ -18,8 +18,22 @@ struct write_frame {
     format_cache& formats;
 };
 
-// st_write that hands back the statement's channel, held until the statement ends.
-write_frame begin_write(const statement& s);
+inline void begin_record(channel& c) {
+    c.room = c.record_length;
+    c.record_used = 0;
+}
+
+[[noreturn]] void fail_write_on_read_channel(const statement& s);
+
+// st_write that hands back the statement's channel, held until the statement ends: the
+// statement takes its channel's lock here and keeps it until st_write_done (or its failure).
+inline write_frame begin_write(const statement& s) {
+    channel& c = begin_statement(s);
+    if (c.action == channel_action::read) [[unlikely]]
+        fail_write_on_read_channel(s);
+    begin_record(c);
+    return {c, c.formats};
+}
 // Room for a record of length characters and its terminator in the stream's buffer, when the
 // record can go there as st_write_done would send it: not the first record of a connection (it
 // cuts stale content), within the record length, without a write-out. Null otherwise.

@@ -59,6 +59,8 @@ const editor_case<Real> family_cases[] = {
 const editor_case<double> double_only_cases[] = {
     {"ES24.16", {real_form::scientific, 24, 16, -1}, refs::edit_es24_16},
     {"F30.6", {real_form::fixed, 30, 6, -1}, refs::edit_f30_6},
+    {"F16.6", {real_form::fixed, 16, 6, -1}, refs::edit_f16_6},
+    {"F12.6", {real_form::fixed, 12, 6, -1}, refs::edit_f12_6},
 };
 
 template <typename Real>
