@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "fixedtext/real_editing.hpp"
+#include "fixedtext/real_editor.hpp"
 #include "reference_real_editors.hpp"
 
 namespace {
@@ -50,6 +51,13 @@ void fixedtext_field(benchmark::State& state, fixedtext::real_descriptor descrip
     run_fields<Real>(state, [&](char* out, Real v) { return fixedtext::edit_real(out, v, descriptor, settings); });
 }
 
+// The editor chosen once for the descriptor, as a caller that edits many values under it does.
+template <typename Real>
+void chosen_field(benchmark::State& state, fixedtext::real_descriptor descriptor) {
+    const fixedtext::real_editor editor(descriptor, {});
+    run_fields<Real>(state, [&](char* out, Real v) { return editor.edit(out, v); });
+}
+
 template <typename Real>
 void snprintf_field(benchmark::State& state, const char* format) {
     run_fields<Real>(state, [&](char* out, Real v) { return std::snprintf(out, 512, format, static_cast<double>(v)); });
@@ -64,6 +72,8 @@ using fixedtext::real_form;
 
 void fixedtext_single(benchmark::State& state, fixedtext::real_descriptor d) { fixedtext_field<float>(state, d); }
 void fixedtext_double(benchmark::State& state, fixedtext::real_descriptor d) { fixedtext_field<double>(state, d); }
+void real_editor_single(benchmark::State& state, fixedtext::real_descriptor d) { chosen_field<float>(state, d); }
+void real_editor_double(benchmark::State& state, fixedtext::real_descriptor d) { chosen_field<double>(state, d); }
 void snprintf_single(benchmark::State& state, const char* format) { snprintf_field<float>(state, format); }
 void snprintf_double(benchmark::State& state, const char* format) { snprintf_field<double>(state, format); }
 void to_chars_single(benchmark::State& state, std::chars_format form, int precision) {
@@ -75,6 +85,7 @@ void to_chars_double(benchmark::State& state, std::chars_format form, int precis
 
 #define REAL_BENCHMARKS(NAME, KIND, DESCRIPTOR, FORMAT, CHARS_FORM, PRECISION) \
     BENCHMARK_CAPTURE(fixedtext_##KIND, NAME, DESCRIPTOR);                     \
+    BENCHMARK_CAPTURE(real_editor_##KIND, NAME, DESCRIPTOR);                   \
     BENCHMARK_CAPTURE(snprintf_##KIND, NAME, FORMAT);                          \
     BENCHMARK_CAPTURE(to_chars_##KIND, NAME, CHARS_FORM, PRECISION)
 

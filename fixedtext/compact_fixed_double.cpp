@@ -24,7 +24,7 @@ namespace {
 
 using detail::compact_fixed_most_decimals;
 using detail::compact_fixed_widest;
-using detail::fixed_double_fallback;
+using fixed_double_fallback = detail::real_fallback<double>;
 
 #ifdef __SIZEOF_INT128__
 __extension__ using wide = unsigned __int128;
@@ -160,21 +160,24 @@ constexpr char point_of(const edit_settings& settings) { return settings.decimal
 
 // Every field that the shape's straight path leaves (other modes, values beyond a right shift,
 // zero, fields that need their width checked), for all shapes in one function.
-[[gnu::noinline]] std::size_t edit_compact_apart(char* out, double value, std::int32_t w, std::int32_t d,
+[[gnu::noinline]] std::size_t edit_compact_apart(char* out, double value, const real_descriptor& descriptor,
                                                  const edit_settings& settings, fixed_double_fallback fallback) {
+    const std::int32_t w = descriptor.w;
+    const std::int32_t d = descriptor.d;
     const auto bits = std::bit_cast<std::uint64_t>(value);
     wide scaled = 0;
     if (scale_exactly(bits, d, settings.rounding, scaled)) {
         const std::size_t length = place_any(out, w, d, (bits >> 63) != 0, scaled, point_of(settings));
         if (length != 0) return length;
     }
-    return fallback(out, value, w, d, settings);
+    return fallback(out, value, descriptor, settings);
 }
 
 // The common fields straight through, without calls (so without saving registers); the rest by
 // edit_compact_apart.
 template <std::int32_t W, std::int32_t D>
-std::size_t edit_compact(char* out, double value, const edit_settings& settings, fixed_double_fallback fallback) {
+std::size_t edit_compact(char* out, double value, const real_descriptor& descriptor, const edit_settings& settings,
+                         fixed_double_fallback fallback) {
     static_assert(W >= 1 && W <= compact_fixed_widest && D >= 0 && D <= compact_fixed_most_decimals);
     if constexpr (W >= D + 3) {
         const auto bits = std::bit_cast<std::uint64_t>(value);
@@ -197,7 +200,7 @@ std::size_t edit_compact(char* out, double value, const edit_settings& settings,
             }
         }
     }
-    return edit_compact_apart(out, value, W, D, settings, fallback);
+    return edit_compact_apart(out, value, descriptor, settings, fallback);
 }
 
 template <std::uint32_t... Shape>
@@ -222,24 +225,10 @@ static_assert(detail::compact_fixed_shape(41, 0) == detail::compact_fixed_shapes
 const std::array<detail::fixed_double_editor, detail::compact_fixed_shapes> detail::compact_fixed_editors = editors;
 #endif
 
-std::size_t detail::edit_fixed_by_other_routes(char* out, double value, std::int32_t w, std::int32_t d,
-                                               const edit_settings& settings) {
-    const real_descriptor descriptor{real_form::fixed, w, d, -1};
-    const std::size_t quick = edit_real_quickly(out, value, descriptor, settings);
-    return quick != 0 ? quick : edit_real_exactly(out, value, descriptor, settings);
-}
-
-namespace {
-std::size_t decline(char* /*out*/, double /*value*/, std::int32_t /*w*/, std::int32_t /*d*/,
-                    const edit_settings& /*settings*/) {
-    return 0;
-}
-}  // namespace
-
 std::size_t detail::edit_fixed_compactly(char* out, double value, std::int32_t w, std::int32_t d,
                                          const edit_settings& settings) {
     const fixed_double_editor editor = compact_fixed_editor_for(w, d, settings);
-    return editor != nullptr ? editor(out, value, settings, decline) : 0;
+    return editor != nullptr ? editor(out, value, {real_form::fixed, w, d, -1}, settings, write_nothing<double>) : 0;
 }
 
 }  // namespace fixedtext

@@ -4,10 +4,12 @@
 // (detail/compact_reals.hpp). One editor per form, width and decimals, chosen through a table made
 // at compile time, so that the layout is all constants. What an editor declines (0), and every
 // other field, goes the general way (quick, then exact), which writes the same fields.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
 
+#include "fixedtext/detail/compact_fixed_double.hpp"
 #include "fixedtext/detail/compact_reals.hpp"
 #include "fixedtext/detail/digit_tables.hpp"
 #include "fixedtext/detail/real_routes.hpp"
@@ -113,7 +115,7 @@ template <std::int32_t Before, std::int32_t W, std::int32_t D>
 
 // E and D under k = 0 (Before 0) or 1, and ES (Before 1): Before + D significant digits.
 template <typename Real, std::int32_t Before, std::int32_t W, std::int32_t D>
-std::size_t exponent_shape(char* out, Real value, compact_marks marks) {
+[[gnu::always_inline]] inline std::size_t exponent_shape(char* out, Real value, compact_marks marks) {
     const compact_value v = detail::compact_value_of(value);
     std::uint64_t digits = 0;
     std::int32_t x = 0;
@@ -127,7 +129,7 @@ std::size_t exponent_shape(char* out, Real value, compact_marks marks) {
 
 // EN: one to three digits before the point, an exponent that is a multiple of 3.
 template <typename Real, std::int32_t W, std::int32_t D>
-std::size_t engineering_shape(char* out, Real value, compact_marks marks) {
+[[gnu::always_inline]] inline std::size_t engineering_shape(char* out, Real value, compact_marks marks) {
     const compact_value v = detail::compact_value_of(value);
     std::uint64_t digits = 0;
     std::int32_t x = 0;
@@ -171,7 +173,7 @@ std::size_t engineering_shape(char* out, Real value, compact_marks marks) {
 inline constexpr std::int32_t most_general_digits = 15;  // the digits and the point in one 16-byte word
 
 template <typename Real, std::int32_t W, std::int32_t D>
-std::size_t general_shape(char* out, Real value, compact_marks marks) {
+[[gnu::always_inline]] inline std::size_t general_shape(char* out, Real value, compact_marks marks) {
     const compact_value v = detail::compact_value_of(value);
     static_assert(D <= most_general_digits);
     constexpr std::int32_t fixed_width = W - 4;
@@ -220,142 +222,177 @@ std::size_t general_shape(char* out, Real value, compact_marks marks) {
 
 static_assert(std::endian::native == std::endian::little, "the fixed part's characters are moved as one word");
 
-template <typename Real>
-using compact_editor = std::size_t (*)(char*, Real, compact_marks);
-
-// The shapes: four families, w - d from 5 to 12, d from 1 to 17.
-enum class compact_family : std::uint8_t { exponent, scientific, engineering, general };
-constexpr std::uint32_t family_count = 4;
+// The shapes: six rows (E, D, ES, ES with the letter D for D under 1P, EN, G) after a row of
+// none, w - d from 5 to 12, d from 1 to 17.
+enum class compact_row : std::uint8_t { none, exponent, exponent_d, scientific, scientific_d, engineering, general };
+constexpr std::uint32_t row_count = 7;
 constexpr std::int32_t least_spare = 5;  // w - d: E0.d's point and exponent part
 constexpr std::uint32_t spare_count = 8;
 constexpr std::uint32_t decimals_count = detail::most_compact_digits;
-constexpr std::uint32_t shapes_per_family = spare_count * decimals_count;
-constexpr std::uint32_t compact_shapes = family_count * shapes_per_family;
+constexpr std::uint32_t shapes_per_row = spare_count * decimals_count;
+constexpr std::uint32_t compact_shapes = row_count * shapes_per_row;
 // EN shows up to three digits more than its decimals.
 constexpr std::int32_t most_engineering_decimals = detail::most_compact_digits - 3;
 
+template <typename Real>
+using fallback = detail::real_fallback<Real>;
+
+template <typename Real>
+std::size_t hand_on(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings,
+                    fallback<Real> next) {
+    return next(out, value, descriptor, settings);
+}
+
+// One shape's editor: the field straight through, or the fallback for a value it declines.
+template <typename Real, compact_row Row, std::int32_t W, std::int32_t D>
+std::size_t shape_editor(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings,
+                         fallback<Real> next) {
+    constexpr char letter = Row == compact_row::exponent_d || Row == compact_row::scientific_d ? 'D' : 'E';
+    const compact_marks marks{letter, settings.sign == sign_mode::plus ? '+' : '\0',
+                              settings.decimal == decimal_symbol::comma ? ',' : '.'};
+    std::size_t length = 0;
+    if constexpr (Row == compact_row::exponent || Row == compact_row::exponent_d) {
+        length = exponent_shape<Real, 0, W, D>(out, value, marks);
+    } else if constexpr (Row == compact_row::scientific || Row == compact_row::scientific_d) {
+        length = exponent_shape<Real, 1, W, D>(out, value, marks);
+    } else if constexpr (Row == compact_row::engineering) {
+        length = engineering_shape<Real, W, D>(out, value, marks);
+    } else {
+        length = general_shape<Real, W, D>(out, value, marks);
+    }
+    if (length != 0) [[likely]]
+        return length;
+    return next(out, value, descriptor, settings);
+}
+
 template <typename Real, std::uint32_t Shape>
-constexpr compact_editor<Real> compact_editor_of() {
-    constexpr auto family = static_cast<compact_family>(Shape / shapes_per_family);
+constexpr detail::real_field_editor<Real> compact_editor_of() {
+    constexpr auto row = static_cast<compact_row>(Shape / shapes_per_row);
     constexpr std::int32_t d = 1 + static_cast<std::int32_t>(Shape % decimals_count);
-    constexpr std::int32_t w = d + least_spare + static_cast<std::int32_t>(Shape % shapes_per_family / decimals_count);
-    if constexpr (family == compact_family::exponent) return &exponent_shape<Real, 0, w, d>;
-    if constexpr (family == compact_family::scientific) {
-        if constexpr (d + 1 > detail::most_compact_digits)
-            return nullptr;
-        else
-            return &exponent_shape<Real, 1, w, d>;
+    constexpr std::int32_t w = d + least_spare + static_cast<std::int32_t>(Shape % shapes_per_row / decimals_count);
+    constexpr bool taken = row == compact_row::exponent || row == compact_row::exponent_d ? true
+                           : row == compact_row::scientific || row == compact_row::scientific_d
+                               ? d + 1 <= detail::most_compact_digits
+                           : row == compact_row::engineering ? d <= most_engineering_decimals
+                           : row == compact_row::general     ? d <= most_general_digits
+                                                             : false;
+    if constexpr (taken) {
+        return &shape_editor<Real, row, w, d>;
+    } else {
+        return &hand_on<Real>;
     }
-    if constexpr (family == compact_family::engineering) {
-        if constexpr (d > most_engineering_decimals)
-            return nullptr;
-        else
-            return &engineering_shape<Real, w, d>;
-    }
-    if constexpr (family == compact_family::general) {
-        if constexpr (d > most_general_digits)
-            return nullptr;
-        else
-            return &general_shape<Real, w, d>;
-    }
-    return nullptr;
 }
 
 template <typename Real, std::uint32_t... Shape>
-constexpr std::array<compact_editor<Real>, sizeof...(Shape)> compact_table(
+constexpr std::array<detail::real_field_editor<Real>, sizeof...(Shape)> compact_table(
     std::integer_sequence<std::uint32_t, Shape...>) {
     return {compact_editor_of<Real, Shape>()...};
 }
 
 template <typename Real>
-constexpr std::array<compact_editor<Real>, compact_shapes> compact_editors =
+constexpr std::array<detail::real_field_editor<Real>, compact_shapes> compact_editors =
     compact_table<Real>(std::make_integer_sequence<std::uint32_t, compact_shapes>{});
 
-// The table index of a field's shape, compact_shapes for a field the route does not take.
+// The row of a form under k = 0, k = 1 and any other k: k acts on neither ES nor EN, and E and D
+// under 1P show the digits of ES.
+constexpr std::uint32_t scale_classes = 3;
+constexpr std::array<compact_row, std::size_t{6}* scale_classes> rows_by_form = {
+    compact_row::none,        compact_row::none,         compact_row::none,         // F
+    compact_row::exponent,    compact_row::scientific,   compact_row::none,         // E
+    compact_row::exponent_d,  compact_row::scientific_d, compact_row::none,         // D
+    compact_row::scientific,  compact_row::scientific,   compact_row::scientific,   // ES
+    compact_row::engineering, compact_row::engineering,  compact_row::engineering,  // EN
+    compact_row::general,     compact_row::none,         compact_row::none,         // G
+};
+
+// The table index of a field's shape: an Ee or a rounding mode other than RC leave the row of
+// none, as do w and d outside the table.
 constexpr std::uint32_t compact_shape(const real_descriptor& descriptor, const edit_settings& settings) {
-    if (descriptor.e >= 0 || settings.rounding != rounding_mode::compatible) {
-        return compact_shapes;
-    }
-    std::uint32_t family = 0;
-    switch (descriptor.form) {
-        case real_form::exponent:
-        case real_form::exponent_d:
-            if (settings.scale != 0 && settings.scale != 1) return compact_shapes;
-            family =
-                static_cast<std::uint32_t>(settings.scale == 0 ? compact_family::exponent : compact_family::scientific);
-            break;
-        case real_form::scientific: family = static_cast<std::uint32_t>(compact_family::scientific); break;
-        case real_form::engineering: family = static_cast<std::uint32_t>(compact_family::engineering); break;
-        case real_form::general:
-            if (settings.scale != 0) return compact_shapes;
-            family = static_cast<std::uint32_t>(compact_family::general);
-            break;
-        case real_form::fixed: return compact_shapes;
-    }
+    const auto scale = std::min(static_cast<std::uint32_t>(settings.scale), scale_classes - 1);
+    const bool plain = descriptor.e < 0 && settings.rounding == rounding_mode::compatible;
+    const auto row = plain ? static_cast<std::uint32_t>(
+                                 rows_by_form[static_cast<std::size_t>(descriptor.form) * scale_classes + scale])
+                           : 0u;
     const auto spare = static_cast<std::uint32_t>(descriptor.w - descriptor.d - least_spare);
     const auto decimals = static_cast<std::uint32_t>(descriptor.d - 1);
-    if (spare >= spare_count || decimals >= decimals_count) return compact_shapes;
-    return family * shapes_per_family + spare * decimals_count + decimals;
+    if (spare >= spare_count || decimals >= decimals_count) return 0;
+    return row * shapes_per_row + spare * decimals_count + decimals;
 }
 
 static_assert(compact_editors<float>[compact_shape({real_form::exponent, 12, 5, -1}, {})] ==
-              &exponent_shape<float, 0, 12, 5>);
-static_assert(compact_editors<double>[compact_shape({real_form::scientific, 24, 16, -1}, {})] ==
-              &exponent_shape<double, 1, 24, 16>);
+              &shape_editor<float, compact_row::exponent, 12, 5>);
+static_assert(compact_editors<float>[compact_shape({real_form::exponent_d, 12, 5, -1}, {1})] ==
+              &shape_editor<float, compact_row::scientific_d, 12, 5>);
+static_assert(compact_editors<double>[compact_shape({real_form::scientific, 24, 16, -1}, {-2})] ==
+              &shape_editor<double, compact_row::scientific, 24, 16>);
 static_assert(compact_editors<double>[compact_shape({real_form::engineering, 15, 6, -1}, {})] ==
-              &engineering_shape<double, 15, 6>);
+              &shape_editor<double, compact_row::engineering, 15, 6>);
 static_assert(compact_editors<float>[compact_shape({real_form::general, 14, 6, -1}, {})] ==
-              &general_shape<float, 14, 6>);
+              &shape_editor<float, compact_row::general, 14, 6>);
+static_assert(compact_shape({real_form::general, 14, 6, -1}, {1}) < shapes_per_row &&
+              compact_shape({real_form::exponent, 12, 5, 2}, {}) < shapes_per_row &&
+              compact_shape({real_form::exponent, 12, 5, -1}, {0, {}, {}, rounding_mode::up}) < shapes_per_row);
 
-// 0: the general way must edit this field.
+// The editor of a field: F of doubles by its own route, the rest from the table above.
 template <typename Real>
-[[gnu::always_inline]] inline std::size_t edit_compactly(char* out, Real value, const real_descriptor& descriptor,
-                                                         const edit_settings& settings) {
-    const std::uint32_t shape = compact_shape(descriptor, settings);
-    if (shape >= compact_shapes) return 0;
-    const compact_editor<Real> editor = compact_editors<Real>[shape];
-    if (editor == nullptr) return 0;
-    const compact_marks marks{descriptor.form == real_form::exponent_d ? 'D' : 'E',
-                              settings.sign == sign_mode::plus ? '+' : '\0',
-                              settings.decimal == decimal_symbol::comma ? ',' : '.'};
-    return editor(out, value, marks);
+[[gnu::always_inline]] inline detail::real_field_editor<Real> editor_for(const real_descriptor& descriptor,
+                                                                         const edit_settings& settings) {
+    if constexpr (!single<Real>) {
+        if (descriptor.form == real_form::fixed) [[unlikely]] {
+            const detail::fixed_double_editor editor =
+                detail::compact_fixed_editor_for(descriptor.w, descriptor.d, settings);
+            return editor != nullptr ? editor : &hand_on<Real>;
+        }
+    }
+    return compact_editors<Real>[compact_shape(descriptor, settings)];
 }
 
 #else
 
 template <typename Real>
-std::size_t edit_compactly(char*, Real, const real_descriptor&, const edit_settings&) {
-    return 0;
+std::size_t hand_on(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings,
+                    detail::real_fallback<Real> next) {
+    return next(out, value, descriptor, settings);
+}
+
+template <typename Real>
+detail::real_field_editor<Real> editor_for(const real_descriptor&, const edit_settings&) {
+    return &hand_on<Real>;
 }
 
 #endif  // __SIZEOF_INT128__
 
-template <typename Real>
-std::size_t edit_real_value(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings) {
-    if (const std::size_t length = edit_compactly(out, value, descriptor, settings); length != 0) [[likely]] {
-        return length;
-    }
-    return detail::edit_real_by_routes(out, value, descriptor, settings);
+}  // namespace
+
+detail::real_field_editor<float> detail::real_editor_for(const real_descriptor& descriptor,
+                                                         const edit_settings& settings, float /*type*/) {
+    return editor_for<float>(descriptor, settings);
 }
 
-}  // namespace
+detail::real_field_editor<double> detail::real_editor_for(const real_descriptor& descriptor,
+                                                          const edit_settings& settings, double /*type*/) {
+    return editor_for<double>(descriptor, settings);
+}
 
 std::size_t detail::edit_real_compactly(char* out, float value, const real_descriptor& descriptor,
                                         const edit_settings& settings) {
-    return edit_compactly(out, value, descriptor, settings);
+    if (descriptor.form == real_form::fixed) return 0;
+    return editor_for<float>(descriptor, settings)(out, value, descriptor, settings, write_nothing<float>);
 }
 
 std::size_t detail::edit_real_compactly(char* out, double value, const real_descriptor& descriptor,
                                         const edit_settings& settings) {
-    return edit_compactly(out, value, descriptor, settings);
+    if (descriptor.form == real_form::fixed) return 0;
+    return editor_for<double>(descriptor, settings)(out, value, descriptor, settings, write_nothing<double>);
 }
 
 std::size_t edit_real(char* out, float value, const real_descriptor& descriptor, const edit_settings& settings) {
-    return edit_real_value(out, value, descriptor, settings);
+    return editor_for<float>(descriptor, settings)(out, value, descriptor, settings, detail::general_real_route<float>);
 }
 
 std::size_t edit_real(char* out, double value, const real_descriptor& descriptor, const edit_settings& settings) {
-    return edit_real_value(out, value, descriptor, settings);
+    return editor_for<double>(descriptor, settings)(out, value, descriptor, settings,
+                                                    detail::general_real_route<double>);
 }
 
 }  // namespace fixedtext

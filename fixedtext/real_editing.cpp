@@ -9,7 +9,6 @@
 #include <limits>
 #include <utility>
 
-#include "fixedtext/detail/compact_fixed_double.hpp"
 #include "fixedtext/detail/digit_tables.hpp"
 #include "fixedtext/detail/exact_decimal.hpp"
 #include "fixedtext/detail/real_routes.hpp"
@@ -820,11 +819,6 @@ std::size_t detail::edit_real_by_routes(char* out, float value, const real_descr
 
 std::size_t detail::edit_real_by_routes(char* out, double value, const real_descriptor& descriptor,
                                         const edit_settings& settings) {
-    if (descriptor.form == real_form::fixed) {
-        const detail::fixed_double_editor editor =
-            detail::compact_fixed_editor_for(descriptor.w, descriptor.d, settings);
-        if (editor != nullptr) return editor(out, value, settings, detail::edit_fixed_by_other_routes);
-    }
     return edit_real_value(out, value, descriptor, settings);
 }
 

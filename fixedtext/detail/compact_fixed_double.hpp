@@ -9,16 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fixedtext/detail/real_field_editors.hpp"
 #include "fixedtext/edit_settings.hpp"
 
 namespace fixedtext::detail {
 
-// What an editor does with a field it declines: edit it by the other routes (edit_real), or write
-// nothing and return 0 (the route alone).
-using fixed_double_fallback = std::size_t (*)(char* out, double value, std::int32_t w, std::int32_t d,
-                                              const edit_settings& settings);
-using fixed_double_editor = std::size_t (*)(char* out, double value, const edit_settings& settings,
-                                            fixed_double_fallback fallback);
+using fixed_double_editor = real_field_editor<double>;
 
 inline constexpr std::int32_t compact_fixed_widest = 40;
 inline constexpr std::int32_t compact_fixed_most_decimals = 9;
@@ -50,10 +46,6 @@ inline fixed_double_editor compact_fixed_editor_for(std::int32_t w, std::int32_t
     return nullptr;
 #endif
 }
-
-// The field by edit_real's other routes: the quick one, else the exact one.
-std::size_t edit_fixed_by_other_routes(char* out, double value, std::int32_t w, std::int32_t d,
-                                       const edit_settings& settings);
 
 // The compact route alone: the field, or 0 with nothing written when the shape, the settings or
 // the value lie outside it.

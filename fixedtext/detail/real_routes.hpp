@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "fixedtext/detail/real_field_editors.hpp"
 #include "fixedtext/edit_settings.hpp"
 #include "fixedtext/real_editing.hpp"
 
@@ -21,12 +22,6 @@ std::size_t edit_real_quickly(char* out, double value, const real_descriptor& de
 std::size_t edit_real_compactly(char* out, float value, const real_descriptor& descriptor,
                                 const edit_settings& settings);
 std::size_t edit_real_compactly(char* out, double value, const real_descriptor& descriptor,
-                                const edit_settings& settings);
-
-// The quick route, then the exact one: every field that the compact route leaves.
-std::size_t edit_real_by_routes(char* out, float value, const real_descriptor& descriptor,
-                                const edit_settings& settings);
-std::size_t edit_real_by_routes(char* out, double value, const real_descriptor& descriptor,
                                 const edit_settings& settings);
 
 }  // namespace fixedtext::detail
