@@ -43,6 +43,7 @@ real_field_editor<double> real_editor_for(const real_descriptor& descriptor, con
 /// Edits reals under one descriptor and one set of settings.
 class real_editor {
 public:
+    /// Chooses the editors of singles and of doubles for this descriptor under these settings.
     real_editor(const real_descriptor& descriptor, const edit_settings& settings)
         : descriptor_(descriptor),
           settings_(settings),
@@ -61,7 +62,9 @@ public:
     /// The room edit needs (real_field_room).
     std::size_t room() const { return real_field_room(descriptor_, settings_); }
 
+    /// The descriptor the editors were chosen for.
     const real_descriptor& descriptor() const { return descriptor_; }
+    /// The settings the editors were chosen for.
     const edit_settings& settings() const { return settings_; }
 
 private:
