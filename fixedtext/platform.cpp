@@ -77,6 +77,16 @@ int run_command(const char* command) { return system_calls_in_use().run_command(
 
 int interrupting_signal(int command_status) { return system_calls_in_use().interrupting_signal(command_status); }
 
+void wait_on_word(std::atomic<std::uint32_t>& word, std::uint32_t expected) {
+    system_calls_in_use().wait_on_word(word, expected);
+}
+
+void wake_one_on_word(std::atomic<std::uint32_t>& word) { system_calls_in_use().wake_one_on_word(word); }
+
+int at_fork(void (*prepare)(), void (*parent)(), void (*child)()) {
+    return system_calls_in_use().at_fork(prepare, parent, child);
+}
+
 void end_by_signal(int signal_number) {
     system_calls_in_use().end_by_signal(signal_number);
     // A table that does not end the process still may not return here.

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The operating-system calls of the library on POSIX systems, one attempt each.
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -184,6 +188,20 @@ void posix_end_by_signal(int signal_number) {
 void* posix_allocate(std::size_t size) { return std::malloc(size); }
 void posix_release(void* storage) { std::free(storage); }
 
+// The kernel compares the word with expected and queues the sleeper in one step, so a wake after
+// the word changed cannot pass it by. An interrupted or spurious return is a return like any other.
+void posix_wait_on_word(std::atomic<std::uint32_t>& word, std::uint32_t expected) {
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void posix_wake_one_on_word(std::atomic<std::uint32_t>& word) {
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+int posix_at_fork(void (*prepare)(), void (*parent)(), void (*child)()) {
+    return ::pthread_atfork(prepare, parent, child);
+}
+
 }  // namespace
 
 const system_calls platform_system_calls = {
@@ -205,6 +223,9 @@ const system_calls platform_system_calls = {
     .end_by_signal = posix_end_by_signal,
     .allocate = posix_allocate,
     .release = posix_release,
+    .wait_on_word = posix_wait_on_word,
+    .wake_one_on_word = posix_wake_one_on_word,
+    .at_fork = posix_at_fork,
 };
 
 const char* describe_system_error(int error_number, char* room, std::size_t room_size) {

@@ -7,10 +7,15 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include <direct.h>
 #include <fcntl.h>
@@ -162,6 +167,36 @@ void windows_end_by_signal(int signal_number) { std::_Exit(128 + signal_number);
 void* windows_allocate(std::size_t size) { return std::malloc(size); }
 void windows_release(void* storage) { std::free(storage); }
 
+// Every word's sleepers share one place: the word is compared under its mutex, and a wake takes
+// the mutex first, so a wake after the word changed cannot pass a sleeper by. Never destroyed:
+// a thread may still sleep there while the process ends.
+struct sleeping_place {
+    std::mutex guard;
+    std::condition_variable woken;
+};
+
+sleeping_place& place() {
+    alignas(sleeping_place) static unsigned char room[sizeof(sleeping_place)];
+    static sleeping_place* const made = new (room) sleeping_place;
+    return *made;
+}
+
+void windows_wait_on_word(std::atomic<std::uint32_t>& word, std::uint32_t expected) {
+    sleeping_place& p = place();
+    std::unique_lock<std::mutex> guard(p.guard);
+    if (word.load() == expected) p.woken.wait(guard);
+}
+
+// The sleepers of every word share the place: all of them look again.
+void windows_wake_one_on_word(std::atomic<std::uint32_t>&) {
+    sleeping_place& p = place();
+    { const std::lock_guard<std::mutex> guard(p.guard); }
+    p.woken.notify_all();
+}
+
+// No fork on Windows.
+int windows_at_fork(void (*)(), void (*)(), void (*)()) { return 0; }
+
 }  // namespace
 
 const system_calls platform_system_calls = {
@@ -183,6 +218,9 @@ const system_calls platform_system_calls = {
     .end_by_signal = windows_end_by_signal,
     .allocate = windows_allocate,
     .release = windows_release,
+    .wait_on_word = windows_wait_on_word,
+    .wake_one_on_word = windows_wake_one_on_word,
+    .at_fork = windows_at_fork,
 };
 
 const char* describe_system_error(int error_number, char*, std::size_t) {

@@ -4,7 +4,9 @@
 // descriptor whatever it reports. Errors are errno values, which both platforms' C libraries give.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "fixedtext/detail/system_calls.hpp"
@@ -32,6 +34,9 @@ bool working_directory(char* room, std::size_t room_size, int* error);
 int run_command(const char* command);
 int interrupting_signal(int command_status);
 [[noreturn]] void end_by_signal(int signal_number);
+void wait_on_word(std::atomic<std::uint32_t>& word, std::uint32_t expected);
+void wake_one_on_word(std::atomic<std::uint32_t>& word);
+int at_fork(void (*prepare)(), void (*parent)(), void (*child)());
 
 // The system's description of an error number, in room or in the C library's own text, without
 // taking storage (a report of exhausted storage needs it). Never null.

@@ -61,6 +61,15 @@ struct system_calls {
     // Storage that reports failure with null and never throws; release takes what it gave.
     void* (*allocate)(std::size_t size);
     void (*release)(void* storage);
+    // Sleeps while word holds expected: returns at once when it holds another value, and may
+    // return without a wake; the caller looks again. No time limit: a wake that never comes is a
+    // fault of the caller's protocol, never rescued here.
+    void (*wait_on_word)(std::atomic<std::uint32_t>& word, std::uint32_t expected);
+    // Wakes one thread sleeping in wait_on_word on word, if any.
+    void (*wake_one_on_word)(std::atomic<std::uint32_t>& word);
+    // Has prepare run in the thread that calls fork() just before the fork, then parent in the
+    // parent and child in the child; nothing where the platform has no fork. 0, or an error number.
+    int (*at_fork)(void (*prepare)(), void (*parent)(), void (*child)());
 };
 
 // The library's own error numbers, beside the system's: a FIFO opened with no process reading
