@@ -4,15 +4,15 @@
 #include "fixedtext/format.hpp"
 
 #include "fixedtext/detail/private_channels.hpp"
-#include "fixedtext/record.hpp"
 
 namespace fixedtext::detail {
 
 void format_to_sink(const record_sink& sink, std::string_view record_format, const source_location& where,
                     std::initializer_list<item> items) {
-    const sink_channel channel(sink);
-    format_record(statement{channel.unit(), where.file_name(), static_cast<std::int32_t>(where.line()), {}},
-                  record_format, items);
+    const auto line = static_cast<std::int32_t>(where.line());
+    sink_channel channel(sink, statement{internal_unit, where.file_name(), line, {}});
+    channel.write(statement{channel.unit(), where.file_name(), line, {}}, record_format,
+                  std::span<const item>(items.begin(), items.size()));
 }
 
 }  // namespace fixedtext::detail
