@@ -5,6 +5,7 @@
 // on a channel of its own (format, format_to, text buffers) or fails clearly, and the statement it
 // interrupts keeps its channel and its record whole.
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <ranges>
 #include <stdexcept>
@@ -106,24 +107,30 @@ TEST(program_exceptions, from_an_iterator_leave_no_lock_held_in_either_mode) {
     }
 }
 
-// An output iterator of format_to that throws once its text holds limit characters.
-struct throwing_output {
+// An output iterator that hands each character to put (assignable, as format_to needs).
+struct calling_output {
     using difference_type = std::ptrdiff_t;
-    std::string* text;
-    std::size_t limit;
-    throwing_output& operator*() { return *this; }
-    throwing_output& operator=(char c) {
-        if (text->size() == limit) throw thrown_by_program("output");
-        text->push_back(c);
+    std::function<void(char)> put;
+    calling_output& operator*() { return *this; }
+    calling_output& operator=(char c) {
+        put(c);
         return *this;
     }
-    throwing_output& operator++() { return *this; }
-    throwing_output operator++(int) { return *this; }
+    calling_output& operator++() { return *this; }
+    calling_output operator++(int) { return *this; }
 };
+
+// Appends to text, and throws once text holds limit characters.
+calling_output throwing_output(std::string* text, std::size_t limit) {
+    return {[text, limit](char c) {
+        if (text->size() == limit) throw thrown_by_program("output");
+        text->push_back(c);
+    }};
+}
 
 TEST(program_exceptions, from_format_to_output_leave_no_lock_held) {
     std::string text;
-    EXPECT_THROW(fixedtext::format_to(throwing_output{&text, 8}, "(2I3)", 1, 2, 3, 4), thrown_by_program);
+    EXPECT_THROW(fixedtext::format_to(throwing_output(&text, 8), "(2I3)", 1, 2, 3, 4), thrown_by_program);
     EXPECT_EQ(text, "  1  2\n ");
     // Every channel can be flushed from another thread, and this thread's next record is whole.
     std::thread other([] { fixedtext::flush_all_channels(); });
@@ -147,30 +154,23 @@ struct formatting_steps {
     }
 };
 
-// format_to whose output iterator formats again, down to a depth: every level's text is whole.
-struct formatting_output {
-    using difference_type = std::ptrdiff_t;
-    std::string* text;
-    std::vector<std::string>* inner;
-    int depth;
-    formatting_output& operator*() { return *this; }
-    formatting_output& operator=(char c) {
+// Appends to text; at each record separator, while depth > 0, formats through an output of the same
+// kind one level down and keeps that text in inner: every level's text is whole.
+calling_output formatting_output(std::string* text, std::vector<std::string>* inner, int depth) {
+    return {[=](char c) {
         if (c == '\n' && depth > 0) {
             std::string nested;
-            fixedtext::format_to(formatting_output{&nested, inner, depth - 1}, "(I2/I2)", depth, depth);
+            fixedtext::format_to(formatting_output(&nested, inner, depth - 1), "(I2/I2)", depth, depth);
             inner->push_back(nested);
         }
         text->push_back(c);
-        return *this;
-    }
-    formatting_output& operator++() { return *this; }
-    formatting_output operator++(int) { return *this; }
-};
+    }};
+}
 
 TEST(nested_statements, format_to_inside_format_to_runs_on_a_channel_of_its_own) {
     std::string text;
     std::vector<std::string> inner;
-    fixedtext::format_to(formatting_output{&text, &inner, 7}, "(2I3)", 1, 2, 3);
+    fixedtext::format_to(formatting_output(&text, &inner, 7), "(2I3)", 1, 2, 3);
     EXPECT_EQ(text, "  1  2\n  3");
     // Each level's record separator makes the level below; the deepest first.
     EXPECT_EQ(inner, (std::vector<std::string>{" 1\n 1", " 2\n 2", " 3\n 3", " 4\n 4", " 5\n 5", " 6\n 6", " 7\n 7"}));
@@ -181,7 +181,7 @@ TEST(nested_statements, format_nested_too_deep_fails_clearly) {
     std::string text;
     std::vector<std::string> inner;
     try {
-        fixedtext::format_to(formatting_output{&text, &inner, 8}, "(2I3)", 1, 2, 3);
+        fixedtext::format_to(formatting_output(&text, &inner, 8), "(2I3)", 1, 2, 3);
         ADD_FAILURE() << "no failure";
     } catch (const fixedtext::failure& failed) {
         EXPECT_EQ(failed.message(), "format statements nested more than 8 deep on one thread");
