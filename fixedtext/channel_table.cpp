@@ -259,9 +259,13 @@ void fail_nested_statement(const statement& s) {
                    "text buffers may be nested");
 }
 
-void leave_held_channel(const statement& s) {
-    if (statement_scope::innermost() != nullptr) fail_nested_statement(s);
+channel* leave_held_channel(const statement& s) {
+    if (const statement_scope* scope = statement_scope::innermost()) {
+        if (scope->runs(s) && held_channel->number == s.unit) return held_channel;
+        fail_nested_statement(s);
+    }
     release_channel();
+    return nullptr;
 }
 
 channel& statement_channel(const statement& s) {

@@ -11,8 +11,8 @@
 #include "fixedtext/detail/channel_table.hpp"
 #include "fixedtext/detail/private_channels.hpp"
 #include "fixedtext/detail/stream.hpp"
-#include "fixedtext/detail/write_frame.hpp"
 #include "fixedtext/failure.hpp"
+#include "fixedtext/record.hpp"
 
 namespace fixedtext::detail {
 
@@ -178,9 +178,11 @@ sink_channel::sink_channel(const record_sink& sink, const statement& locus)
 
 sink_channel::~sink_channel() { sink_of_thread = before_; }
 
+// Held here, for the statement that the scope names: its frame finds the channel already its own.
 void sink_channel::write(const statement& s, std::string_view record_format, std::span<const item> items) {
     scope_.name_statement(s);
-    format_record_on(*channel_, s, record_format, items);
+    hold_channel(*channel_);
+    format_record(s, record_format, items);
 }
 
 }  // namespace fixedtext::detail

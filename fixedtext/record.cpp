@@ -420,27 +420,15 @@ void into_buffer(std::span<char> buffer, const statement& s, std::string_view re
     statement_run<buffer_destination, Items>(out, s, record_format, items).run(parsed.format);
 }
 
-// Items already made run none of the program's code, unless the channel's records go to a sink
-// of format_to, whose statement scope is its caller's.
-[[gnu::always_inline]] inline void format_items(const statement& s, const detail::write_frame& frame,
-                                                std::string_view record_format, std::span<const item> items) {
-    const cached_format& cached = cached_parse(s, frame.formats, record_format);
-    if (cached.flat.flat() && wrote_flat(s, frame.held, cached.flat, items)) return;
-    run_on_channel(s, record_format, cached.parsed.format, span_items(items));
-}
-
 }  // namespace
 
 std::uint64_t test_seam::flat_statements_of_this_thread() { return flat_statements; }
 
-void detail::format_record_on(channel& c, const statement& s, std::string_view record_format,
-                              std::span<const item> items) {
-    hold_channel(c);
-    format_items(s, begin_write_on(c, s), record_format, items);
-}
-
 void format_record(const statement& s, std::string_view record_format, std::span<const item> items) {
-    format_items(s, detail::begin_write(s), record_format, items);
+    const detail::write_frame frame = detail::begin_write(s);
+    const cached_format& cached = cached_parse(s, frame.formats, record_format);
+    if (cached.flat.flat() && wrote_flat(s, frame.held, cached.flat, items)) return;
+    run_on_channel(s, record_format, cached.parsed.format, span_items(items));
 }
 
 // The items are made while the channel is held: by the program's conversions and iterator, which

@@ -163,9 +163,10 @@ private:
 // A statement begun while another one of this thread is under way, on any channel but the
 // thread's own record channels: it fails, and the one it interrupts keeps its channel and record.
 [[noreturn]] void fail_nested_statement(const statement& s);
-// A new statement found this thread's channel still held: nested, it fails; otherwise the frame
-// left without its end lets go of it.
-void leave_held_channel(const statement& s);
+// A new statement found this thread's channel still held: the channel that the statement's scope
+// took for it (a thread's own record channel) comes back; any other nested statement fails;
+// outside statements, the frame left without its end lets go of it, and null comes back.
+channel* leave_held_channel(const statement& s);
 // The channels this thread wrote to last, by the low bits of their numbers: a statement on one of
 // them takes its lock without the table's.
 inline constexpr std::size_t recent_count = 8;
@@ -206,8 +207,9 @@ channel& statement_channel(const statement& s);
 // A new statement's channel, locked: whatever this thread held for a statement left without its
 // end is released first.
 inline channel& begin_statement(const statement& s) {
-    if (held_channel != nullptr) [[unlikely]]
-        leave_held_channel(s);
+    if (held_channel != nullptr) [[unlikely]] {
+        if (channel* c = leave_held_channel(s)) return *c;
+    }
     if (channel* c = take_recent_channel(s)) [[likely]]
         return *c;
     return statement_channel(s);

@@ -5,13 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <string_view>
 
 #include "fixedtext/detail/channel_table.hpp"
 #include "fixedtext/detail/format_cache.hpp"
 #include "fixedtext/detail/stream.hpp"
-#include "fixedtext/item.hpp"
 #include "fixedtext/statement.hpp"
 
 namespace fixedtext::detail {
@@ -30,16 +27,13 @@ inline void begin_record(channel& c) {
 
 // st_write that hands back the statement's channel, held until the statement ends: the
 // statement takes its channel's lock here and keeps it until st_write_done (or its failure).
-inline write_frame begin_write_on(channel& c, const statement& s) {
+inline write_frame begin_write(const statement& s) {
+    channel& c = begin_statement(s);
     if (c.action == channel_action::read) [[unlikely]]
         fail_write_on_read_channel(s);
     begin_record(c);
     return {c, c.formats};
 }
-inline write_frame begin_write(const statement& s) { return begin_write_on(begin_statement(s), s); }
-// format_record of items on c, a channel outside the table that this thread alone takes (its own
-// record channel of format and format_to): c is held here for the statement.
-void format_record_on(channel& c, const statement& s, std::string_view record_format, std::span<const item> items);
 // Room for a record of length characters and its terminator in the stream's buffer, when the
 // record can go there as st_write_done would send it: not the first record of a connection (it
 // cuts stale content), within the record length, without a write-out. Null otherwise.
