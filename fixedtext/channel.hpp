@@ -35,7 +35,10 @@ inline constexpr std::string_view line_terminator =
 
 /// Threads: any of these may run in several threads at once; a statement owns its channel from
 /// its first call to its last (st_write .. st_write_done, the whole of st_open or st_close), so
-/// records never mix. The calls of one record frame come from one thread.
+/// records never mix. The calls of one record frame come from one thread. fork() may be called
+/// from any thread at any time: every channel is written out just before it, so the child starts
+/// with nothing buffered (no record is written twice), and no lock that another thread held is
+/// left held in the child.
 ///
 /// Connects s.unit to the file named s.file_name (trailing blanks dropped): created if missing,
 /// never emptied at open; the first completed record cuts whatever followed it. Fails on a
