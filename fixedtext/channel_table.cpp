@@ -254,7 +254,11 @@ bool statement_scope::holds(const channel& c) {
 void fail_nested_statement(const statement& s) {
     // A scope of its own keeps the interrupted statement's channel out of the failure's reach.
     const statement_scope own(&s);
-    fail_statement(s, bad_option_failure,
+    // The locus without the unit: naming its file would wait for the table's lock while the
+    // interrupted statement still holds its channel, against the lock order.
+    statement located = s;
+    located.unit = internal_unit;
+    fail_statement(located, bad_option_failure,
                    "Statement begun inside another statement of this thread; only format, format_to and "
                    "text buffers may be nested");
 }

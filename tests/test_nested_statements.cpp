@@ -227,6 +227,9 @@ TEST(nested_statements, a_statement_on_a_unit_inside_a_record_fails_and_spares_i
                              }
                          } catch (const fixedtext::failure& failed) {
                              failures.push_back(failed.message());
+                             // No unit in the locus: naming its file would wait for the table.
+                             EXPECT_TRUE(std::string(failed.what()).starts_with("At line 20 of file nested\nTabrix"))
+                                 << failed.what();
                              if (!r.catch_inside) throw;
                          }
                          return v;
