@@ -100,7 +100,7 @@ void st_write_done(const statement& s) {
     emit_record(c, s);
     cut_stale_content(c, s);
     detail::begin_record(c);
-    detail::end_statement();
+    detail::release_channel();
 }
 
 format_cache& st_format_cache(const statement& s) { return detail::statement_channel(s).formats; }

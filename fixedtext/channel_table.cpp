@@ -241,6 +241,8 @@ void statement_scope::release_kept_channels() {
             c->lock.unlock();
         }
     }
+    // The way out closes every channel: no statement is under way any longer.
+    innermost_ = nullptr;
 }
 
 bool statement_scope::holds(const channel& c) {
@@ -294,7 +296,12 @@ channel& statement_channel(const statement& s) {
     return *c;
 }
 
-void end_statement() { release_channel(); }
+void end_statement() {
+    // Inside a statement scope, an operation that takes the table's lock would wait for it while
+    // the interrupted statement holds its channel.
+    if (statement_scope::innermost() != nullptr) fail_nested_statement(statement{});
+    release_channel();
+}
 
 // The process is ending and its channels are closed: a statement of another thread waits for
 // the end instead of failing on a channel that the end took away, or opening one never closed.

@@ -155,11 +155,14 @@ void flush_unit(const statement& s) {
     channel& c = statement_channel(s);
     int error = 0;
     if (c.bytes->flush(&error) != 0) fail_refused_write_on(s, c, error);
-    end_statement();
+    release_channel();
 }
 
 // A thrown failure has released every lock this thread held, so both are taken here in order.
+// Inside a statement scope the table cannot be taken: the open or close that failed there as a
+// nested statement never reached the table, and what an earlier open left stays until the end.
 void forget_unit(std::int32_t unit) noexcept {
+    if (statement_scope::innermost() != nullptr) return;
     end_statement();
     const table_hold hold;
     channel* c = find_channel(unit);

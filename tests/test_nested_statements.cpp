@@ -5,6 +5,7 @@
 // on a channel of its own (format, format_to, text buffers) or fails clearly, and the statement it
 // interrupts keeps its channel and its record whole.
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <ranges>
@@ -18,6 +19,7 @@
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure_mode.hpp"
 #include "fixedtext/format.hpp"
+#include "fixedtext/output_file.hpp"
 #include "fixedtext/record.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -189,47 +191,61 @@ TEST(nested_statements, format_nested_too_deep_fails_clearly) {
     EXPECT_EQ(fixedtext::format("(I2)", 1), " 1");
 }
 
-// A statement on a unit, begun inside a record of another: it fails, and when the program catches
-// that failure the outer record goes on whole; uncaught, it drops the outer record as any
-// exception does.
+// A statement on a unit, or an operation on the channel table, begun inside a record of another:
+// it fails, and when the program catches that failure the outer record goes on whole; uncaught,
+// it drops the outer record as any exception does.
 TEST(nested_statements, a_statement_on_a_unit_inside_a_record_fails_and_spares_it) {
     const fixedtext::scoped_failure_mode mode(fixedtext::failure_mode::throw_exception);
     const std::string message =
         "Statement begun inside another statement of this thread; only format, format_to and text buffers may be "
         "nested";
+    const test_support::temporary_folder dir;
+    const std::string never_made = dir / "never.txt";
+    // The locus names no unit: naming its file would wait for the table's lock.
+    const std::string at_line_20 = "At line 20 of file nested\nTabrix runtime error: " + message + "\n";
+    const std::string without_locus = "Tabrix runtime error: " + message + "\n";
     struct row {
         const char* shape;
-        bool same_unit;
+        std::function<void(const file_unit& file, const file_unit& other)> begin;
+        std::string report;
         bool catch_inside;
         std::string kept;
     };
     const row rows[] = {
-        {"same unit, caught", true, true, "  1  2\n  3  4\n  5\n"},
-        {"other unit, caught", false, true, "  1  2\n  3  4\n  5\n"},
+        {"a record on the same unit",
+         [](const file_unit& file, const file_unit&) { fixedtext::format_record(file.at(20), "(I3)", {3}); },
+         at_line_20, true, "  1  2\n  3  4\n  5\n"},
+        {"a record on another unit",
+         [](const file_unit&, const file_unit& other) { fixedtext::format_record(other.at(20), "(I3)", {3}); },
+         at_line_20, true, "  1  2\n  3  4\n  5\n"},
+        {"a text record on the same unit",
+         [](const file_unit& file, const file_unit&) { fixedtext::write_text_record(file.at(20), "inner"); },
+         at_line_20, true, "  1  2\n  3  4\n  5\n"},
+        {"an open",
+         [&](const file_unit&, const file_unit&) {
+             fixedtext::st_open(statement{47, "nested", 20, never_made});
+         },
+         without_locus, true, "  1  2\n  3  4\n  5\n"},
+        {"an output_file", [&](const file_unit&, const file_unit&) { const fixedtext::output_file never(never_made); },
+         without_locus, true, "  1  2\n  3  4\n  5\n"},
+        {"a flush of every channel", [](const file_unit&, const file_unit&) { fixedtext::flush_all_channels(); },
+         without_locus, true, "  1  2\n  3  4\n  5\n"},
         // The third item is made before the first record ends: that record is dropped.
-        {"same unit, uncaught", true, false, "  5\n"},
-        {"record frame on the same unit", true, true, "  1  2\n  3  4\n  5\n"},
+        {"a record on the same unit, uncaught",
+         [](const file_unit& file, const file_unit&) { fixedtext::format_record(file.at(20), "(I3)", {3}); },
+         at_line_20, false, "  5\n"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.shape);
         file_unit file(44);
         file_unit other(45);
-        std::vector<std::string> failures;
-        const bool frame = std::string(r.shape).starts_with("record frame");
+        std::vector<std::string> reports;
         auto items = std::views::iota(1, 5) | std::views::transform([&](int v) {
                          if (v != 3) return v;
-                         const statement inner = r.same_unit ? file.at(20) : other.at(20);
                          try {
-                             if (frame) {
-                                 fixedtext::write_text_record(inner, "inner");
-                             } else {
-                                 fixedtext::format_record(inner, "(I3)", {v});
-                             }
+                             r.begin(file, other);
                          } catch (const fixedtext::failure& failed) {
-                             failures.push_back(failed.message());
-                             // No unit in the locus: naming its file would wait for the table.
-                             EXPECT_TRUE(std::string(failed.what()).starts_with("At line 20 of file nested\nTabrix"))
-                                 << failed.what();
+                             reports.emplace_back(failed.what());
                              if (!r.catch_inside) throw;
                          }
                          return v;
@@ -239,10 +255,11 @@ TEST(nested_statements, a_statement_on_a_unit_inside_a_record_fails_and_spares_i
         } else {
             EXPECT_THROW(fixedtext::format_record(file.at(10), "(2I3)", items), fixedtext::failure);
         }
-        EXPECT_EQ(failures, std::vector<std::string>{message});
+        EXPECT_EQ(reports, std::vector<std::string>{r.report});
         write_from_another_thread(file.at(11), 5);
         EXPECT_EQ(other.closed_content(), "");
         EXPECT_EQ(file.closed_content(), r.kept);
+        EXPECT_FALSE(std::filesystem::exists(never_made));
     }
 }
 

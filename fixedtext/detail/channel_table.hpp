@@ -214,7 +214,9 @@ inline channel& begin_statement(const statement& s) {
         return *c;
     return statement_channel(s);
 }
-// Releases the statement's channel when the statement has ended.
+// Before an operation that takes the table's lock (open, close, flush, the close of all): a frame
+// this thread left without its end lets go of its channel; inside a statement scope the operation
+// fails as a nested statement.
 void end_statement();
 // With the table's lock held: once every channel is closed for process end, lets go of the
 // locks and waits there for the end.
