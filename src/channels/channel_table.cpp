@@ -222,7 +222,7 @@ void hold_channel(channel& c) {
     held_channel = &c;
 }
 
-constinit thread_local statement_scope* statement_scope::innermost_ = nullptr;
+constinit thread_local statement_scope* statement_scope::innermost_scope = nullptr;
 
 void statement_scope::let_go_of_unended_frame() {
     release_channel();
@@ -235,19 +235,19 @@ void statement_scope::abandon_held_channel() {
 }
 
 void statement_scope::release_kept_channels() {
-    for (statement_scope* s = innermost_; s != nullptr; s = s->enclosing_) {
+    for (statement_scope* s = innermost_scope; s != nullptr; s = s->enclosing_) {
         if (channel* c = s->outer_) {
             s->outer_ = nullptr;
             c->lock.unlock();
         }
     }
     // The way out closes every channel: no statement is under way any longer.
-    innermost_ = nullptr;
+    innermost_scope = nullptr;
 }
 
 bool statement_scope::holds(const channel& c) {
     if (held_channel == &c) return true;
-    for (const statement_scope* s = innermost_; s != nullptr; s = s->enclosing_) {
+    for (const statement_scope* s = innermost_scope; s != nullptr; s = s->enclosing_) {
         if (s->outer_ == &c) return true;
     }
     return false;

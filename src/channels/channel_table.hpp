@@ -118,18 +118,21 @@ extern constinit thread_local channel* held_channel;
 class statement_scope {
 public:
     explicit statement_scope(const statement* s) noexcept
-        : statement_(s), outer_(held_channel), enclosing_(innermost_), depth_(enclosing_ ? enclosing_->depth_ + 1 : 0) {
+        : statement_(s),
+          outer_(held_channel),
+          enclosing_(innermost_scope),
+          depth_(enclosing_ ? enclosing_->depth_ + 1 : 0) {
         // Outside any statement, a channel still held is a frame left without its end.
         if (enclosing_ == nullptr && outer_ != nullptr) [[unlikely]]
             let_go_of_unended_frame();
         held_channel = nullptr;
-        innermost_ = this;
+        innermost_scope = this;
     }
     ~statement_scope() {
         if (held_channel != nullptr) [[unlikely]]
             abandon_held_channel();
         held_channel = outer_;
-        innermost_ = enclosing_;
+        innermost_scope = enclosing_;
     }
     statement_scope(const statement_scope&) = delete;
     statement_scope& operator=(const statement_scope&) = delete;
@@ -142,7 +145,7 @@ public:
     bool runs(const statement& s) const { return statement_ == &s; }
 
     // The scope of the innermost statement under way on this thread; null outside statements.
-    static statement_scope* innermost() { return innermost_; }
+    static statement_scope* innermost() { return innermost_scope; }
     // Releases the channels that the statements under way keep aside (the failure path's release
     // of every lock; nothing is given back afterwards).
     static void release_kept_channels();
@@ -157,7 +160,7 @@ private:
     channel* outer_;
     statement_scope* enclosing_;
     int depth_;
-    static constinit thread_local statement_scope* innermost_;
+    static constinit thread_local statement_scope* innermost_scope;
 };
 
 // A statement begun while another one of this thread is under way, on any channel but the
