@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // format and format_to: records into a growing text or through an iterator, LF between them, the
 // caller's line in failure reports.
+#include <atomic>
 #include <cstdio>
 #include <iterator>
 #include <list>
@@ -68,6 +69,28 @@ TEST(format, the_threads_channel_comes_back_after_every_channel_was_closed) {
     EXPECT_EQ(format("(I2)", 2), " 2");
     EXPECT_EQ(before, " 1");
     captured_failures::uninstall();
+}
+
+// The threads' format channels are their own: closing every channel of the program from another
+// thread never takes one away while a format runs on it.
+TEST(format, goes_on_while_another_thread_closes_every_channel) {
+    constexpr int rounds = 200000;
+    std::atomic<bool> done{false};
+    int failed = 0;
+    std::thread formatting([&] {
+        const fixedtext::scoped_failure_mode mode(fixedtext::failure_mode::throw_exception);
+        for (int k = 0; k < rounds; ++k) {
+            try {
+                if (format("(I7)", k).size() != 7) ++failed;
+            } catch (const fixedtext::failure&) {
+                ++failed;
+            }
+        }
+        done = true;
+    });
+    while (!done.load()) fixedtext::close_all_channels();
+    formatting.join();
+    EXPECT_EQ(failed, 0);
 }
 
 TEST(format, failures_carry_the_callers_line_in_either_mode) {
