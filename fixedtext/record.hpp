@@ -6,6 +6,7 @@
 #include <concepts>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <ranges>
 #include <span>
 #include <string_view>
@@ -65,15 +66,36 @@ template <typename R>
 concept item_span = std::ranges::contiguous_range<R> && std::ranges::sized_range<R> &&
     std::same_as<std::remove_cv_t<std::ranges::range_value_t<R>>, item>;
 
+// An element that the range makes afresh (a std::string from a transform view) would die with
+// the expression that made it, while its item still refers to its characters: such an element is
+// held until the next one is asked for, which is after its field is edited. Numbers and items are
+// copied into the item and need no holding.
+template <typename R>
+inline constexpr bool holds_made_elements =
+    !std::is_reference_v<std::ranges::range_reference_t<R>> &&
+    !std::is_arithmetic_v<std::remove_cv_t<std::ranges::range_reference_t<R>>> &&
+    !std::same_as<std::remove_cv_t<std::ranges::range_reference_t<R>>, item>;
+
+struct no_held_element {};
+
 template <typename R>
 struct range_source {
+    using held_element =
+        std::conditional_t<holds_made_elements<R>, std::optional<std::remove_cv_t<std::ranges::range_reference_t<R>>>,
+                           no_held_element>;
+
     std::ranges::iterator_t<R> at;
     std::ranges::sentinel_t<R> end;
+    held_element held{};
 
     static bool next(void* state, item& out) {
         auto& self = *static_cast<range_source*>(state);
         if (self.at == self.end) return false;
-        out = item(*self.at);
+        if constexpr (holds_made_elements<R>) {
+            out = item(self.held.emplace(*self.at));
+        } else {
+            out = item(*self.at);
+        }
         ++self.at;
         return true;
     }
