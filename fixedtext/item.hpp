@@ -51,6 +51,8 @@ struct item {
     std::uint8_t integer_bits = 0;
     /// Integer items: the value is an unsigned 64-bit one, held in unsigned_integer.
     bool is_unsigned = false;
+    /// Text items: made from a null pointer; the text is empty, and a statement fails on it.
+    bool is_null_pointer = false;
     union {
         std::int64_t integer;
         std::uint64_t unsigned_integer;
@@ -96,15 +98,14 @@ struct item {
     constexpr item(std::string_view value) : kind(item_kind::text), text{value.data(), value.size()} {}
     /// A text item of a string, which must outlive the statement.
     constexpr item(const std::string& value) : item(std::string_view(value)) {}
-    /// A text item of a terminated string.
-    constexpr item(const char* value) : item(std::string_view(value)) {}
+    /// A text item of a terminated string; a null pointer gives an item that fails its statement.
+    constexpr item(const char* value) : kind(item_kind::text), text{nullptr, 0} { refer_to_terminated(value); }
 
     /// Pointers to anything but char would otherwise become logicals or fail obscurely.
     template <typename T>
     constexpr item(T* value) : kind(item_kind::text), text{nullptr, 0} {
         if constexpr (std::is_same_v<std::remove_cv_t<T>, char>) {
-            const std::string_view view(value);
-            text = {view.data(), view.size()};
+            refer_to_terminated(value);
         } else {
             static_assert(detail::never<T>,
                           "fixedtext::item: only a pointer to char is a text; other pointers "
@@ -115,6 +116,16 @@ struct item {
 
     /// The characters of a text item.
     constexpr std::string_view as_text() const { return {text.data, text.length}; }
+
+private:
+    constexpr void refer_to_terminated(const char* value) {
+        if (value == nullptr) {
+            is_null_pointer = true;
+            return;
+        }
+        const std::string_view view(value);
+        text = {view.data(), view.size()};
+    }
 };
 
 }  // namespace fixedtext

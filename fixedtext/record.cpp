@@ -144,6 +144,17 @@ bool suits(descriptor_kind kind, const item& value) { return detail::suits(kind,
     fail_format(s, record_format, failure);
 }
 
+// A text item made from a null pointer has no characters to edit, under any descriptor.
+[[noreturn]] void fail_null_pointer(const statement& s, std::string_view record_format, const format_node& node,
+                                    std::int32_t item_number) {
+    format_failure failure;
+    failure.message = format_message("Null pointer for item ");
+    failure.message += std::to_string(item_number);
+    failure.message += " in formatted transfer";
+    failure.caret = node.source_position - 1;
+    fail_format(s, record_format, failure);
+}
+
 // ---------------------------------------------------------------------------------------------
 // One statement.
 
@@ -309,6 +320,7 @@ private:
     // Everything but the programs' F of a float, kept out of the statement's loop.
     [[gnu::noinline]] void edit_any(const format_node& node, const item& value, std::int32_t item_number) {
         const std::int32_t w = node.width;
+        if (value.is_null_pointer) fail_null_pointer(s_, record_format_, node, item_number);
         if (!suits(node.kind, value)) fail_mismatch(s_, record_format_, node, value, item_number);
         switch (node.kind) {
             case descriptor_kind::text: edit_text_field(value, w); return;
