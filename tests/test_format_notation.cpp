@@ -332,6 +332,43 @@ TEST(format_failure_text, caret_from_the61st_character_on_stands_in_column40) {
     }
 }
 
+TEST(format_failure_text, control_bytes_are_shown_escaped_with_the_caret_under_them) {
+    using namespace std::string_literals;
+    struct shown_case {
+        std::string text;
+        std::string shown;  // the three lines
+    };
+    const std::vector<shown_case> cases = {
+        // A terminal control inside a literal: the bytes after it move the caret by its escape.
+        {"('\x1b[2J',Q)", "Unexpected element 'Q' in format\n\n('\\x1B[2J',Q)\n           ^"},
+        // The control byte is the element found: the message shows it escaped too.
+        {"(I2,\x1b)", "Unexpected element '\\x1B' in format\n\n(I2,\\x1B)\n    ^"},
+        {"(I2,\x7f)", "Unexpected element '\\x7F' in format\n\n(I2,\\x7F)\n    ^"},
+        {"(I2,\0)"s, "Unexpected element '\\x00' in format\n\n(I2,\\x00)\n    ^"},
+        // Other C0 bytes, line ends among them, and a tab.
+        {"('\r\n\x01\t',Q)", "Unexpected element 'Q' in format\n\n('\\x0D\\x0A\\x01\\x09',Q)\n                    ^"},
+        // Printable text and UTF-8 are shown as they are (the caret counts bytes, as it always has).
+        {"('\u00e9\\',Q)", "Unexpected element 'Q' in format\n\n('\u00e9\\',Q)\n       ^"},
+        {"(Q\x1b", "Unexpected element 'Q' in format\n\n(Q\\x1B\n ^"},
+        // The end of the format, found after an escaped byte.
+        {"('\x1b'", "Unexpected end of format string\n('\\x1B'\n      ^"},
+    };
+    for (const shown_case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const parse_outcome parsed = parse_record_format(c.text);
+        ASSERT_FALSE(parsed.ok);
+        EXPECT_EQ(format_failure_text(c.text, parsed.failure), c.shown);
+    }
+    // From the 61st character on, the caret stands under the escaped excerpt: column 40 plus the
+    // columns the escapes before it take.
+    const std::string text = "('" + std::string(30, 'a') + "\x1b\x1b" + std::string(30, 'b') + "',Q)";
+    const parse_outcome parsed = parse_record_format(text);
+    ASSERT_EQ(parsed.failure.caret, 66u);
+    EXPECT_EQ(format_failure_text(text, parsed.failure), "Unexpected element 'Q' in format\n\n" + std::string(5, 'a') +
+                                                             "\\x1B\\x1B" + std::string(30, 'b') + "',Q)\n" +
+                                                             std::string(39 + 6, ' ') + "^");
+}
+
 // Formats with the same xor of their bytes share a slot; blanks after the list change nothing in
 // the parse but pairs of them keep the slot.
 TEST(format_cache, slot_is_the_xor_of_the_bytes) {
