@@ -3,9 +3,10 @@
 /// One value of an output statement, and the rule that maps a C++ value to it:
 /// - bool → a logical item;
 /// - every other integer type of at most 64 bits (signed char, short, int, long, long long and
-///   their unsigned kinds, std::size_t, std::int8_t … std::uint64_t) → an integer item, 32-bit
-///   when the type has at most 32 bits, else 64-bit; B, O and Z take the value as unsigned at that
-///   width; an unsigned value above the signed range is edited as the value it is, never wrapped;
+///   their unsigned kinds, std::size_t, std::int8_t … std::uint64_t) → an integer item that
+///   keeps the type's width and signedness: I and G edit the value it is (an unsigned value is
+///   never wrapped into a negative one), B, O and Z its bits at the type's width (a short -1 is
+///   FFFF under Z);
 /// - float → a single-precision real, double → a double-precision real;
 /// - std::string, std::string_view, const char*, char* and string literals → a text item (the
 ///   text is referred to, not copied: it must outlive the statement, as a temporary does);
@@ -47,9 +48,10 @@ struct item {
     };
 
     item_kind kind;  ///< which member of the union holds the value
-    /// Integer items: 32 or 64, the width at which B, O and Z take the value as unsigned.
+    /// Integer items: the width of the value's type (8, 16, 32 or 64), at which B, O and Z take
+    /// its bits.
     std::uint8_t integer_bits = 0;
-    /// Integer items: the value is an unsigned 64-bit one, held in unsigned_integer.
+    /// Integer items: the type is unsigned and the value is held in unsigned_integer.
     bool is_unsigned = false;
     /// Text items: made from a null pointer; the text is empty, and a statement fails on it.
     bool is_null_pointer = false;
@@ -84,12 +86,12 @@ struct item {
                           "fixedtext::item: long double cannot be edited exactly; convert to double first");
         } else {
             static_assert(sizeof(T) <= 8, "fixedtext::item: integers wider than 64 bits are not supported");
-            integer_bits = sizeof(T) <= 4 ? 32 : 64;
-            if constexpr (std::is_unsigned_v<T> && sizeof(T) == 8) {
+            integer_bits = static_cast<std::uint8_t>(8 * sizeof(T));
+            if constexpr (std::is_unsigned_v<T>) {
                 is_unsigned = true;
                 unsigned_integer = value;
             } else {
-                integer = static_cast<std::int64_t>(value);
+                integer = value;
             }
         }
     }
@@ -116,6 +118,11 @@ struct item {
 
     /// The characters of a text item.
     constexpr std::string_view as_text() const { return {text.data, text.length}; }
+    /// The bits of an integer item at its type's width, as B, O and Z show them.
+    constexpr std::uint64_t bit_pattern() const {
+        const std::uint64_t bits = is_unsigned ? unsigned_integer : static_cast<std::uint64_t>(integer);
+        return integer_bits >= 64 ? bits : bits & ((std::uint64_t{1} << integer_bits) - 1);
+    }
 
 private:
     constexpr void refer_to_terminated(const char* value) {

@@ -287,7 +287,7 @@ private:
     }
 
     void edit_decimal_integer(const item& value, std::int32_t w, std::int32_t m) {
-        if (w > 0 && value.integer_bits == 32 && settings_.sign == sign_mode::suppress) {
+        if (w > 0 && !value.is_unsigned && value.integer_bits <= 32 && settings_.sign == sign_mode::suppress) {
             edit_integer(out_.columns(column_, static_cast<std::size_t>(w)), static_cast<std::int32_t>(value.integer),
                          w, m);
             column_ += static_cast<std::size_t>(w);
@@ -329,10 +329,9 @@ private:
             case descriptor_kind::octal:
             case descriptor_kind::hexadecimal:
                 place(w, base_field_room(w, node.digits), [&](char* at) {
-                    const integer_base base = base_of(node.kind);
-                    return value.integer_bits == 32
-                               ? edit_integer_base(at, static_cast<std::int32_t>(value.integer), base, w, node.digits)
-                               : edit_integer_base(at, value.integer, base, w, node.digits);
+                    // Taken as unsigned at 64 bits, the pattern shows the bits of the type's width.
+                    return edit_integer_base(at, static_cast<std::int64_t>(value.bit_pattern()), base_of(node.kind), w,
+                                             node.digits);
                 });
                 return;
             case descriptor_kind::logical:

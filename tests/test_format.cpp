@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // format and format_to: records into a growing text or through an iterator, LF between them, the
 // caller's line in failure reports.
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <list>
@@ -38,6 +39,10 @@ TEST(format, records_are_separated_by_lf_whatever_the_platform) {
         {format("(F7.6,I2)", -0.5f, 100),
          "*******"
          "**"},
+        // An unsigned value is the value it is, also above the signed range of its width.
+        {format("(I11)", 4000000000u), " 4000000000"},
+        {format("(I10)", UINT32_MAX), "4294967295"},
+        {format("(I5,Z5)", std::uint16_t{65535}, std::int16_t{-1}), "65535 FFFF"},
         // A record far longer than any buffer the channel starts with.
         {format("(A)", std::string(100000, 'y')), std::string(100000, 'y')},
     };
