@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fixedtext/detail/contract.hpp"
+#include "fixedtext/detail/decimal_to_real.hpp"
 #include "fixedtext/detail/field_reading.hpp"
 #include "fixedtext/detail/format_cache.hpp"
 #include "fixedtext/detail/storage.hpp"
@@ -18,13 +19,6 @@
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/input_format.hpp"
 #include "fixedtext/item_descriptors.hpp"
-
-#if __has_include("fixedtext/detail/decimal_to_real.hpp")
-#include "fixedtext/detail/decimal_to_real.hpp"
-#define FIXEDTEXT_READS_REALS 1
-#else
-#define FIXEDTEXT_READS_REALS 0
-#endif
 
 namespace fixedtext::detail {
 
@@ -40,7 +34,6 @@ namespace {
 }
 
 // The rounding an input statement converts its reals with, from RN, RC, RU, RD, RZ, RP.
-#if FIXEDTEXT_READS_REALS
 read_rounding rounding_of(const format_node& node) {
     const bool written_rp = node.digits == 1;
     switch (static_cast<rounding_mode>(node.width)) {
@@ -52,15 +45,12 @@ read_rounding rounding_of(const format_node& node) {
     }
     return read_rounding::nearest_even;
 }
-#endif
 
 struct input_settings {
     std::int32_t scale = 0;
     char decimal_symbol = '.';
     blank_rule blanks;
-#if FIXEDTEXT_READS_REALS
     read_rounding rounding = read_rounding::nearest_even;
-#endif
 };
 
 // The elements of the statement's targets, one at a time.
@@ -149,11 +139,7 @@ private:
                 settings_.decimal_symbol = static_cast<decimal_symbol>(node.width) == decimal_symbol::comma ? ',' : '.';
                 return;
             case descriptor_kind::blank: settings_.blanks.blanks_are_zeros = node.width == 1; return;
-            case descriptor_kind::rounding:
-#if FIXEDTEXT_READS_REALS
-                settings_.rounding = rounding_of(node);
-#endif
-                return;
+            case descriptor_kind::rounding: settings_.rounding = rounding_of(node); return;
             case descriptor_kind::sign: return;  // no effect on input
             default: unreachable("read_statement: a descriptor that is no control descriptor");
         }
@@ -259,13 +245,8 @@ private:
             case real_field::kind::not_a_number: out = std::numeric_limits<Real>::quiet_NaN(); return true;
             case real_field::kind::number: break;
         }
-#if FIXEDTEXT_READS_REALS
         return decimal_to_real<Real>(decimal_value{value.digits, value.exponent, value.negative}, settings_.rounding,
                                      out);
-#else
-        // The conversion comes with the exact decimal-to-binary layer; without it no real is read.
-        unreachable("read_statement: real fields need the decimal-to-binary conversion");
-#endif
     }
 
     record_input& records_;

@@ -2,8 +2,11 @@
 // scan: records of a text read under record formats, a table of cases per input rule, and the
 // failures with their exact messages.
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 
 #include "fixedtext/failure.hpp"
 #include "fixedtext/failure_mode.hpp"
+#include "fixedtext/format.hpp"
 #include "fixedtext/scan.hpp"
 
 namespace {
@@ -267,6 +271,200 @@ TEST(scan_records, ranges_take_one_element_per_descriptor) {
     scan("ab cd T", "(A2,1X,A2,L2)", none, words, flag);
     EXPECT_EQ(words, (std::vector<std::string>{"ab", "cd"}));
     EXPECT_TRUE(flag);
+}
+
+struct real_case {
+    const char* format;
+    std::string record;
+    double expected;
+};
+
+TEST(scan_reals, sign_digits_decimal_symbol_and_exponent) {
+    const real_case cases[] = {
+        {"(F8.3)", "  12.345", 12.345},
+        {"(F8.3)", "   12345", 12.345},  // no decimal symbol: the last d digits are the fraction
+        {"(F8.3)", "      -5", -0.005},
+        {"(F8.3)", " 1.5+3  ", 1500},  // a sign alone begins the exponent
+        {"(F8.3)", " 1.5e-1 ", 0.15},
+        {"(E12.4)", "  1.2345E+02", 123.45},
+        {"(E12.4)", "   12345E+02", 123.45},  // the fraction by d, then the exponent
+        {"(D12.4)", "  1.5d-3    ", 0.0015},
+        {"(D12.4)", "  1.5D+003  ", 1500},
+        {"(ES12.3)", "  1.500E+03 ", 1500},
+        {"(EN12.3)", " 150.000E+03", 150000},
+        {"(G12.4)", "  1.5000    ", 1.5},
+        {"(E10.3)", " 1.000-05 ", 1e-5},
+        {"(F6.1)", "   .25", 0.25},
+        {"(F6.1)", "   25.", 25},
+        {"(F5.1)", "     ", 0},             // blanks only
+        {"(F6.2)", "  1 5 ", 0.15},         // BN: blanks ignored
+        {"(BZ,F6.2)", "  1 5 ", 10.5},      // BZ: 1050, two decimals
+        {"(BZ,F8.1)", " 1.5E+1 ", 1.5e10},  // a trailing blank is an exponent digit too
+        {"(DC,F8.3)", "    1,25", 1.25},
+        {"(DC,DP,F8.3)", "    1.25", 1.25},
+        {"(2P,F8.3)", "   12345", 0.12345},  // kP divides by 10^k without an exponent
+        {"(2P,F8.3)", "   1.5E2", 150},      // and does nothing with one
+        {"(-1P,F8.1)", "     1.5", 15},
+        {"(F40.0)", "  123456789012345678901234567890123456.5", 123456789012345678901234567890123456.5},
+        {"(F30.0)", "0.000000000000000000000000001", 1e-27},
+        {"(E12.3)", "1.0E-400", 0},            // underflow to zero
+        {"(E12.3)", "   4.9E-324", 4.9e-324},  // the least subnormal
+    };
+    for (const real_case& c : cases) {
+        double value = -99;
+        scan(c.record, runtime(c.format), value);
+        EXPECT_EQ(value, c.expected) << c.format << " of '" << c.record << "'";
+    }
+    double negative_zero = 1;
+    scan("  -0.000", "(F8.3)", negative_zero);
+    EXPECT_EQ(negative_zero, 0.0);
+    EXPECT_TRUE(std::signbit(negative_zero));
+    float single = 0;
+    scan("    0.200000", "(F12.6)", single);
+    EXPECT_EQ(single, 0.2f);
+}
+
+TEST(scan_reals, infinities_and_nan_in_any_case_between_blanks) {
+    const struct {
+        std::string record;
+        double expected;  // a NaN expects a NaN
+    } cases[] = {
+        {"  Infinity", HUGE_VAL},  {"      +Inf", HUGE_VAL}, {" -infinity", -HUGE_VAL},
+        {"-INF      ", -HUGE_VAL}, {"       NaN", NAN},      {"nan       ", NAN},
+    };
+    for (const auto& c : cases) {
+        double value = 0;
+        float single = 0;
+        scan(c.record, "(F10.3)", value);
+        scan(c.record, "(G10.3)", single);
+        if (std::isnan(c.expected)) {
+            EXPECT_TRUE(std::isnan(value) && std::isnan(single)) << c.record;
+        } else {
+            EXPECT_EQ(value, c.expected) << c.record;
+            EXPECT_EQ(single, static_cast<float>(c.expected)) << c.record;
+        }
+    }
+}
+
+// Exact midpoints between neighbouring values, and values beside them, under each mode.
+TEST(scan_reals, each_rounding_mode_rounds_the_exact_value_once) {
+    const std::string double_midpoint = "1.00000000000000011102230246251565404236316680908203125";  // 1 + 2^-53
+    const std::string float_midpoint = "1.000000059604644775390625";                                // 1 + 2^-24
+    const double d_up = 1 + 0x1p-52;
+    const float f_up = 1 + 0x1p-23f;
+    const struct {
+        const char* mode;
+        double positive_double, negative_double;
+        float positive_float, negative_float;
+    } cases[] = {
+        {"", 1, -1, 1, -1},  // the default of input: nearest, ties to even
+        {"RN,", 1, -1, 1, -1},
+        {"RP,", 1, -1, 1, -1},
+        {"RC,", d_up, -d_up, f_up, -f_up},  // ties away from zero
+        {"RU,", d_up, -1, f_up, -1},
+        {"RD,", 1, -d_up, 1, -f_up},
+        {"RZ,", 1, -1, 1, -1},
+    };
+    for (const auto& c : cases) {
+        const std::string format = std::string("(") + c.mode + "F60.0)";
+        double d = 0;
+        float f = 0;
+        scan(double_midpoint, runtime(format), d);
+        EXPECT_EQ(d, c.positive_double) << format;
+        scan("-" + double_midpoint, runtime(format), d);
+        EXPECT_EQ(d, c.negative_double) << format;
+        scan(float_midpoint, runtime(format), f);
+        EXPECT_EQ(f, c.positive_float) << format;
+        scan("-" + float_midpoint, runtime(format), f);
+        EXPECT_EQ(f, c.negative_float) << format;
+    }
+    // One digit past the midpoint decides under every nearest mode; a float is rounded once from
+    // the exact value, not through the double nearest it.
+    double d = 0;
+    scan(double_midpoint + "1", "(F60.0)", d);
+    EXPECT_EQ(d, d_up);
+    float f = 0;
+    scan("1.00000005960464477539062500000000001", "(F40.0)", f);
+    EXPECT_EQ(f, f_up);
+    // Directed modes at the ends of the range: no infinity from RZ, the least subnormal from RU.
+    scan("1.0E+309", "(RZ,E12.3)", d);
+    EXPECT_EQ(d, std::numeric_limits<double>::max());
+    scan("1.0E-400", "(RU,E12.3)", d);
+    EXPECT_EQ(d, std::numeric_limits<double>::denorm_min());
+    scan("-1.0E-400", "(RU,E12.3)", d);
+    EXPECT_EQ(d, 0.0);
+    EXPECT_TRUE(std::signbit(d));
+}
+
+TEST(scan_reals, bad_and_overflowing_fields_fail_with_their_column) {
+    const struct {
+        std::string record;
+        const char* message;
+    } cases[] = {
+        {"x 1.2.3", "Bad value during floating-point read (record 1, column 3)"},
+        {"x 1.5E ", "Bad value during floating-point read (record 1, column 3)"},
+        {"x E5   ", "Bad value during floating-point read (record 1, column 3)"},
+        {"x .    ", "Bad value during floating-point read (record 1, column 3)"},
+        {"x -    ", "Bad value during floating-point read (record 1, column 3)"},
+        {"x 1.5x ", "Bad value during floating-point read (record 1, column 3)"},
+        {"x ++1  ", "Bad value during floating-point read (record 1, column 3)"},
+        {"x 1E+-3", "Bad value during floating-point read (record 1, column 3)"},
+        {"x 1,5  ", "Bad value during floating-point read (record 1, column 3)"},
+        {"x Infin", "Bad value during floating-point read (record 1, column 3)"},
+        {"x -NaN ", "Bad value during floating-point read (record 1, column 3)"},
+        {"x In f ", "Bad value during floating-point read (record 1, column 3)"},
+        {"x 1.E309", "Value overflowed during floating-point read (record 1, column 3)"},
+        // Without a decimal symbol the last digit is the fraction: 0.1E309 is finite.
+        {"x 9E3090", "Value overflowed during floating-point read (record 1, column 3)"},
+        {"x -9E309", "Value overflowed during floating-point read (record 1, column 3)"},
+    };
+    for (const auto& c : cases) {
+        const fixedtext::failure f = failure_of([&] {
+            double value = 0;
+            scan(c.record, "(2X,F6.1)", value);
+        });
+        EXPECT_EQ(f.code(), fixedtext::read_value_failure) << c.record;
+        EXPECT_EQ(f.message(), c.message) << c.record;
+    }
+    const fixedtext::failure f = failure_of([&] {
+        float value = 0;
+        scan("1.E39", "(E8.1)", value);
+    });
+    EXPECT_EQ(f.message(), "Value overflowed during floating-point read (record 1, column 1)");
+}
+
+// Values the library writes read back to the identical bits.
+TEST(scan_reals, what_the_library_writes_reads_back_identically) {
+    std::mt19937_64 draw(25);
+    for (int k = 0; k < 20000; ++k) {
+        const auto bits = static_cast<std::uint32_t>(draw());
+        float single = 0;
+        std::memcpy(&single, &bits, sizeof single);
+        if (!std::isfinite(single)) continue;
+        for (const char* format : {"(ES15.8)", "(E16.9)", "(G15.9)"}) {
+            const std::string record = fixedtext::format(runtime(format), single);
+            float back = 0;
+            scan(record, runtime(format), back);
+            EXPECT_EQ(std::memcmp(&back, &single, sizeof single), 0) << format << " '" << record << "'";
+        }
+        const std::uint64_t wide = draw();
+        double value = 0;
+        std::memcpy(&value, &wide, sizeof value);
+        if (!std::isfinite(value)) continue;
+        for (const char* format : {"(ES24.17)", "(E25.17)"}) {
+            const std::string record = fixedtext::format(runtime(format), value);
+            double back = 0;
+            scan(record, runtime(format), back);
+            EXPECT_EQ(std::memcmp(&back, &value, sizeof value), 0) << format << " '" << record << "'";
+        }
+    }
+    // A whole row as curve_samples writes it.
+    const float row[3] = {0.2f, -0.958924f, 10.0f};
+    float x = 0, y = 0, z = 0;
+    scan(fixedtext::format("(3F12.6)", row[0], row[1], row[2]), "(3F12.6)", x, y, z);
+    EXPECT_EQ(x, 0.2f);
+    EXPECT_EQ(y, -0.958924f);
+    EXPECT_EQ(z, 10.0f);
 }
 
 struct failure_case {
