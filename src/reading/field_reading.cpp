@@ -77,9 +77,73 @@ bool read_special(std::string_view field, real_field& out) {
 
 constexpr std::int64_t exponent_limit = std::int64_t{1} << 40;
 
+// The usual real field, read in one pass: blanks, a sign, digits with a decimal symbol, an
+// exponent, blanks, and nothing else (no blank inside, not under BZ). False when the field is
+// anything more, which the full reader then takes whole.
+bool read_plain_real(std::string_view field, const real_reading& settings, digit_room& digits, real_field& out) {
+    if (settings.blanks.blanks_are_zeros || field.size() > digit_room::inline_size) return false;
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    while (p != end && *p == ' ') ++p;
+    if (p == end) return false;
+    const bool negative = *p == '-';
+    if (negative || *p == '+') ++p;
+    char* const room = digits.inline_room();
+    std::size_t count = 0;
+    while (p != end && is_digit(*p)) room[count++] = *p++;
+    std::int64_t fraction = settings.fraction_digits > 0 ? settings.fraction_digits : 0;
+    if (p != end && *p == settings.decimal_symbol) {
+        const char* const fraction_start = ++p;
+        while (p != end && is_digit(*p)) room[count++] = *p++;
+        fraction = p - fraction_start;
+    }
+    if (count == 0) return false;
+    std::int64_t exponent = -settings.scale;
+    if (p != end && *p != ' ') {
+        if (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd') ++p;
+        bool exponent_negative = false;
+        if (p != end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
+        const char* const exponent_start = p;
+        std::int64_t value = 0;
+        while (p != end && is_digit(*p)) value = value * 10 + (*p++ - '0');
+        const std::ptrdiff_t exponent_digits = p - exponent_start;
+        if (exponent_digits == 0 || exponent_digits > 9) return false;
+        exponent = exponent_negative ? -value : value;
+    }
+    while (p != end && *p == ' ') ++p;
+    if (p != end) return false;
+    digits.set_size(count);
+    out.what = real_field::kind::number;
+    out.digits = digits.view();
+    out.exponent = exponent - fraction;
+    out.negative = negative;
+    return true;
+}
+
+// The usual integer field: blanks, a sign, at most 18 digits, blanks. False for anything more.
+bool read_plain_integer(std::string_view field, decimal_integer& out) {
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    while (p != end && *p == ' ') ++p;
+    if (p == end) return false;
+    out.negative = *p == '-';
+    if (out.negative || *p == '+') ++p;
+    const char* const digits_start = p;
+    std::uint64_t magnitude = 0;
+    while (p != end && is_digit(*p)) magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    const std::ptrdiff_t digits = p - digits_start;
+    if (digits == 0 || digits > 18) return false;
+    while (p != end && *p == ' ') ++p;
+    if (p != end) return false;
+    out.magnitude = magnitude;
+    out.beyond_64_bits = false;
+    return true;
+}
+
 }  // namespace
 
 field_status read_decimal_integer(std::string_view field, blank_rule blanks, decimal_integer& out) {
+    if (!blanks.blanks_are_zeros && read_plain_integer(field, out)) return field_status::ok;
     out = decimal_integer{};
     numeric_characters chars(field, blanks);
     char c = chars.next();
@@ -177,6 +241,7 @@ field_status read_logical(std::string_view field, bool& out) {
 
 field_status read_real_field(std::string_view field, const real_reading& settings, digit_room& digits,
                              real_field& out) {
+    if (read_plain_real(field, settings, digits, out)) return field_status::ok;
     out = real_field{};
     digits.clear();
     numeric_characters chars(field, settings.blanks);

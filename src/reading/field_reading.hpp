@@ -65,8 +65,12 @@ public:
     }
     std::string_view view() const { return size_ <= inline_size ? std::string_view(inline_, size_) : more_; }
 
-private:
     static constexpr std::size_t inline_size = 96;
+    /// The room on the stack, for a reader that fills it at once and then sets the size.
+    char* inline_room() { return inline_; }
+    void set_size(std::size_t size) { size_ = size; }
+
+private:
     char inline_[inline_size];
     std::size_t size_ = 0;
     std::string more_;

@@ -28,9 +28,7 @@ namespace fixedtext {
 
 namespace {
 
-statement statement_at(const source_location& where) {
-    return statement{internal_unit, where.file_name(), static_cast<std::int32_t>(where.line())};
-}
+statement statement_at(const source_location& where) { return detail::input_statement_at(where); }
 
 [[noreturn]] void fail_open(const statement& s, const std::filesystem::path& path, int error) {
     const std::string name = path.string();
@@ -62,7 +60,7 @@ struct input_file::state final : detail::record_input {
     std::size_t begin = 0;
     std::size_t end = 0;
     bool at_end_of_input = false;
-    statement reading;  // the statement whose read is under way, for a refused read
+    const source_location* reading = nullptr;  // the read under way, for a refused read
     format_cache formats;
 
     state() : buffer(detail::with_storage([] { return std::make_unique<char[]>(first_buffer_size); })) {
@@ -115,10 +113,12 @@ struct input_file::state final : detail::record_input {
         end += got;
     }
 
+    [[noreturn]] void fail_refused_read(int error) const { fail_statement_errno(statement_at(*reading), error); }
+
     std::size_t read_some(char* room, std::size_t size) {
         if (file != nullptr) {
             const std::size_t got = std::fread(room, 1, size, file);
-            if (got == 0 && std::ferror(file)) fail_statement_errno(reading, errno);
+            if (got == 0 && std::ferror(file)) fail_refused_read(errno);
             return got;
         }
         for (;;) {
@@ -128,7 +128,7 @@ struct input_file::state final : detail::record_input {
             const ssize_t got = ::read(fd, room, size);
 #endif
             if (got >= 0) return static_cast<std::size_t>(got);
-            if (!platform::is_interrupted(errno)) fail_statement_errno(reading, errno);
+            if (!platform::is_interrupted(errno)) fail_refused_read(errno);
         }
     }
 };
@@ -181,10 +181,9 @@ std::int64_t input_file::records_read() const noexcept { return state_ ? state_-
 bool input_file::read_targets(std::string_view record_format, const source_location& where,
                               std::span<const target> targets) {
     const scoped_failure_mode in_mode(mode_);
-    const statement s = statement_at(where);
-    if (!state_) fail_statement(s, bad_option_failure, "Unit is not connected");
-    state_->reading = s;
-    return detail::read_statement(*state_, state_->formats, record_format, s, targets,
+    if (!state_) fail_statement(statement_at(where), bad_option_failure, "Unit is not connected");
+    state_->reading = &where;
+    return detail::read_statement(*state_, state_->formats, record_format, where, targets,
                                   detail::at_first_record::return_false);
 }
 

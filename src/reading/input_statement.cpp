@@ -89,13 +89,13 @@ unsigned bits_per_digit(descriptor_kind kind) {
 
 class input_run {
 public:
-    input_run(record_input& records, std::string_view record_format, const statement& s)
-        : records_(records), record_format_(record_format), s_(s) {}
+    input_run(record_input& records, std::string_view record_format, const source_location& where)
+        : records_(records), record_format_(record_format), where_(where) {}
 
     bool first_record(at_first_record first) {
         if (records_.next_record(record_)) return true;
         if (first == at_first_record::return_false) return false;
-        fail_statement(s_, end_of_file_failure);
+        fail_statement(input_statement_at(where_), end_of_file_failure);
     }
 
     void run(const parsed_format& format, std::span<const target> targets) {
@@ -114,14 +114,15 @@ public:
                 case control_outcome::reversion: next_record(); break;
                 case control_outcome::statement_end: return;
                 case control_outcome::insufficient_descriptors:
-                case control_outcome::exhausted_descriptors: fail_format(s_, record_format_, control.failure());
+                case control_outcome::exhausted_descriptors:
+                    fail_format(input_statement_at(where_), record_format_, control.failure());
             }
         }
     }
 
 private:
     void next_record() {
-        if (!records_.next_record(record_)) fail_statement(s_, end_of_file_failure);
+        if (!records_.next_record(record_)) fail_statement(input_statement_at(where_), end_of_file_failure);
         column_ = 0;
     }
 
@@ -164,7 +165,7 @@ private:
         failure.message += std::to_string(first_column + 1);
         failure.message += ")";
         failure.caret = first_column;
-        fail_statement(s_, read_value_failure, format_failure_text(record_, failure));
+        fail_statement(input_statement_at(where_), read_value_failure, format_failure_text(record_, failure));
     }
 
     void check(field_status status, std::size_t first_column, std::string_view bad, std::string_view overflow) {
@@ -175,7 +176,8 @@ private:
 
     void read(const format_node& node, const target_cursor& cursor, std::int32_t item_number) {
         const target& t = cursor.current();
-        if (!suits(node.kind, t.kind)) fail_mismatch(s_, record_format_, node, t.kind, item_number);
+        if (!suits(node.kind, t.kind))
+            fail_mismatch(input_statement_at(where_), record_format_, node, t.kind, item_number);
         const std::size_t w = static_cast<std::size_t>(std::max(node.width, 0));
         const std::size_t first_column = column_;
         switch (t.kind) {
@@ -251,7 +253,7 @@ private:
 
     record_input& records_;
     std::string_view record_format_;
-    const statement& s_;
+    const source_location& where_;  // the statement record is made only for a failure
     std::string_view record_;
     std::size_t column_ = 0;
     input_settings settings_;  // afresh with each statement, held across "/" and reversion
@@ -261,14 +263,19 @@ private:
 
 }  // namespace
 
-bool read_statement(record_input& records, format_cache& formats, std::string_view record_format, const statement& s,
-                    std::span<const target> targets, at_first_record first) {
+// The file name becomes a view only here: its length is not needed until a report.
+statement input_statement_at(const source_location& where) {
+    return statement{internal_unit, where.file_name(), static_cast<std::int32_t>(where.line())};
+}
+
+bool read_statement(record_input& records, format_cache& formats, std::string_view record_format,
+                    const source_location& where, std::span<const target> targets, at_first_record first) {
     const cached_format& cached = with_storage([&]() -> const cached_format& { return formats.lookup(record_format); });
     if (!cached.parsed.ok) [[unlikely]]
-        fail_format(s, record_format, cached.parsed.failure);
+        fail_format(input_statement_at(where), record_format, cached.parsed.failure);
     if (const format_node* node = unreadable_node(cached.parsed.format)) [[unlikely]]
-        fail_format(s, record_format, unreadable_failure(*node));
-    input_run run(records, record_format, s);
+        fail_format(input_statement_at(where), record_format, unreadable_failure(*node));
+    input_run run(records, record_format, where);
     if (!run.first_record(first)) return false;
     run.run(cached.parsed.format, targets);
     return true;

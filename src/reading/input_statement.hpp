@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "fixedtext/source_location.hpp"
 #include "fixedtext/statement.hpp"
 #include "fixedtext/target.hpp"
 
@@ -38,12 +39,15 @@ enum class at_first_record : std::uint8_t {
     return_false,  ///< nothing read, false given back (input_file::read)
 };
 
+/// The statement record of an input statement written at where, for its failure report.
+statement input_statement_at(const source_location& where);
+
 /// Reads targets under record_format from records (the format's parse taken from formats).
 /// Returns false only when no record is left at the start and first says so. Fails the
-/// statement s (failures of the format, of a field, "End of file") under the calling thread's
-/// failure mode.
-bool read_statement(record_input& records, format_cache& formats, std::string_view record_format, const statement& s,
-                    std::span<const target> targets, at_first_record first);
+/// statement written at where (failures of the format, of a field, "End of file") under the
+/// calling thread's failure mode.
+bool read_statement(record_input& records, format_cache& formats, std::string_view record_format,
+                    const source_location& where, std::span<const target> targets, at_first_record first);
 
 }  // namespace detail
 

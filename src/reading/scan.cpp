@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "fixedtext/statement.hpp"
 #include "notation/format_cache.hpp"
 #include "reading/input_statement.hpp"
 
@@ -46,9 +45,8 @@ private:
 std::size_t scan_text(std::string_view text, std::string_view record_format, const source_location& where,
                       std::span<const target> targets) {
     thread_local format_cache formats;
-    const statement s{internal_unit, where.file_name(), static_cast<std::int32_t>(where.line())};
     text_records records(text);
-    read_statement(records, formats, record_format, s, targets, at_first_record::end_of_file);
+    read_statement(records, formats, record_format, where, targets, at_first_record::end_of_file);
     return records.consumed();
 }
 
