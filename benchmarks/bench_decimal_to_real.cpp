@@ -19,7 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "fixedtext/detail/decimal_to_real.hpp"
+#include "reading/decimal_to_real.hpp"
 #ifdef FIXEDTEXT_BENCH_FAST_FLOAT
 #include <fast_float/fast_float.h>
 #endif

@@ -35,7 +35,7 @@
 #include <gmp.h>
 
 #include "checker_support.hpp"
-#include "fixedtext/detail/decimal_to_real.hpp"
+#include "reading/decimal_to_real.hpp"
 
 namespace {
 
