@@ -109,8 +109,8 @@ void real_field_alone(benchmark::State& state) {
     for (auto _ : state) {
         fixedtext::detail::real_field field;
         (void)fixedtext::detail::read_real_field(set.fields[i], reading, digits, field);
-        (void)fixedtext::detail::decimal_to_real<double>({field.digits, field.exponent, field.negative},
-                                                         fixedtext::detail::read_rounding::nearest_even, x);
+        (void)fixedtext::detail::decimal_to_real<double>(field.value, fixedtext::detail::read_rounding::nearest_even,
+                                                         x);
         benchmark::DoNotOptimize(x);
         i = (i + 1) % field_count;
     }

@@ -65,7 +65,7 @@ bool read_special(std::string_view field, real_field& out) {
     }
     if (same_letters(word, "INF") || same_letters(word, "INFINITY")) {
         out.what = real_field::kind::infinity;
-        out.negative = negative;
+        out.value.negative = negative;
         return true;
     }
     if (!signed_word && same_letters(word, "NAN")) {
@@ -114,9 +114,7 @@ bool read_plain_real(std::string_view field, const real_reading& settings, digit
     if (p != end) return false;
     digits.set_size(count);
     out.what = real_field::kind::number;
-    out.digits = digits.view();
-    out.exponent = exponent - fraction;
-    out.negative = negative;
+    out.value = decimal_value{digits.view(), exponent - fraction, negative};
     return true;
 }
 
@@ -307,9 +305,7 @@ field_status read_real_field(std::string_view field, const real_reading& setting
     if (!has_exponent) value_exponent -= settings.scale;
     if (value_exponent > exponent_limit) value_exponent = exponent_limit;
     if (value_exponent < -exponent_limit) value_exponent = -exponent_limit;
-    out.digits = digits.view();
-    out.exponent = value_exponent;
-    out.negative = negative;
+    out.value = decimal_value{digits.view(), value_exponent, negative};
     return field_status::ok;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "reading/decimal_to_real.hpp"
+
 namespace fixedtext::detail {
 
 /// What a field held.
@@ -84,14 +86,13 @@ struct real_reading {
     blank_rule blanks;
 };
 
-/// What a real field holds: a number, the integer spelled by digits (held in the room given)
-/// times 10^exponent, negated when negative; or an infinity of that sign; or a NaN. The exponent
-/// is held within [-2^40, 2^40], beyond which every value is 0 or infinite alike.
+/// What a real field holds: a number, its exact value (the digits held in the room given, no
+/// leading zero needed, the exponent within [-2^40, 2^40], beyond which every value is 0 or
+/// infinite alike); an infinity of that sign; or a NaN. The value is handed to decimal_to_real
+/// as it lies here.
 struct real_field {
     enum class kind : std::uint8_t { number, infinity, not_a_number } what = kind::number;
-    std::string_view digits;  ///< '0'..'9' only, no leading zero; empty for 0
-    std::int64_t exponent = 0;
-    bool negative = false;
+    decimal_value value;
 };
 
 /// Fw.d, Ew.d, Dw.d, ESw.d, ENw.d, Gw.d: an optional sign, digits with an optional decimal symbol,

@@ -242,13 +242,13 @@ private:
     bool store_real(const real_field& value, Real& out) {
         switch (value.what) {
             case real_field::kind::infinity:
-                out = value.negative ? -std::numeric_limits<Real>::infinity() : std::numeric_limits<Real>::infinity();
+                out = value.value.negative ? -std::numeric_limits<Real>::infinity()
+                                           : std::numeric_limits<Real>::infinity();
                 return true;
             case real_field::kind::not_a_number: out = std::numeric_limits<Real>::quiet_NaN(); return true;
             case real_field::kind::number: break;
         }
-        return decimal_to_real<Real>(decimal_value{value.digits, value.exponent, value.negative}, settings_.rounding,
-                                     out);
+        return decimal_to_real<Real>(value.value, settings_.rounding, out);
     }
 
     record_input& records_;
