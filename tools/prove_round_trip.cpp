@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// prove_round_trip [--floats] [--stride S] [--doubles N] [--threads T] [--sample]
+// prove_round_trip [--floats] [--stride S] [--doubles N] [--threads T] [--only FORMAT] [--sample]
 //
 // Writes values with the library's real editing and reads each field back with fixedtext::scan,
 // comparing the bits: with --floats every single-precision pattern (or every S-th) under ES15.8,
@@ -7,8 +7,8 @@
 // two, the doubles nearest each power of ten and their neighbours, the extremes (zeros, the least
 // subnormal, the least normal, the largest) and their neighbours, then random patterns, random
 // subnormals and random values near powers of ten. A NaN must read back as a NaN (its payload is
-// not written). --sample: a stride of 4093 over the singles and 2000000 doubles, for CTest.
-// Prints, per descriptor, the values checked, the mismatches (the first few shown) and the time.
+// not written). --only "(E16.9)" runs that descriptor alone. --sample: a stride of 4093 over the singles and 2000000
+// doubles, for CTest. Prints, per descriptor, the values checked, the mismatches (the first few shown) and the time.
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -143,6 +143,7 @@ struct options {
     std::uint64_t stride = 1;
     std::uint64_t doubles = 0;
     unsigned threads = 1;
+    std::string only;  // one descriptor's format, or every one
 };
 
 }  // namespace
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
         if (a == "--stride" && i + 1 < argc) o.stride = std::strtoull(argv[++i], nullptr, 10);
         if (a == "--doubles" && i + 1 < argc) o.doubles = std::strtoull(argv[++i], nullptr, 10);
         if (a == "--threads" && i + 1 < argc) o.threads = static_cast<unsigned>(std::atoi(argv[++i]));
+        if (a == "--only" && i + 1 < argc) o.only = argv[++i];
         if (a == "--sample") {
             o.floats = true;
             o.stride = 4093;
@@ -168,6 +170,7 @@ int main(int argc, char** argv) {
     if (o.floats) {
         const std::uint64_t count = ((std::uint64_t{1} << 32) + o.stride - 1) / o.stride;
         for (const descriptor_case& c : single_cases) {
+            if (!o.only.empty() && o.only != c.format) continue;
             tally t;
             const auto start = std::chrono::steady_clock::now();
             in_parallel(count, o.threads, [&](std::uint64_t first, std::uint64_t last) {
@@ -191,6 +194,7 @@ int main(int argc, char** argv) {
         const std::vector<double> chosen = chosen_doubles();
         const std::uint64_t count = std::max<std::uint64_t>(o.doubles, chosen.size());
         for (const descriptor_case& c : double_cases) {
+            if (!o.only.empty() && o.only != c.format) continue;
             tally t;
             const auto start = std::chrono::steady_clock::now();
             in_parallel(count, o.threads, [&](std::uint64_t first, std::uint64_t last) {
