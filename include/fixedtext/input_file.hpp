@@ -37,11 +37,13 @@ public:
     explicit input_file(const std::filesystem::path& path, failure_mode mode = current_failure_mode(),
                         source_location where = source_location::current());
     /// Reads a C stream the program keeps open, from its current position, through the stream
-    /// itself (what it has buffered comes first); the stream stays open at close.
+    /// itself (what it has buffered comes first); the stream stays open at close. The object reads
+    /// ahead in large pieces: the stream's position afterwards lies past the records read.
     explicit input_file(std::FILE* file, failure_mode mode = current_failure_mode(),
                         source_location where = source_location::current());
     /// Reads a descriptor the program keeps open, from its current position; it stays open at
-    /// close. Fails at the first read when fd is no readable descriptor.
+    /// close, its position past the records read (the object reads ahead). Fails at the first
+    /// read when fd is no readable descriptor.
     explicit input_file(lent_descriptor fd, failure_mode mode = current_failure_mode(),
                         source_location where = source_location::current());
 
