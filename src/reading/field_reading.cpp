@@ -105,9 +105,12 @@ bool read_plain_real(std::string_view field, const real_reading& settings, digit
         if (p != end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
         const char* const exponent_start = p;
         std::int64_t value = 0;
-        while (p != end && is_digit(*p)) value = value * 10 + (*p++ - '0');
-        const std::ptrdiff_t exponent_digits = p - exponent_start;
-        if (exponent_digits == 0 || exponent_digits > 9) return false;
+        // A longer exponent is the full reader's, which saturates it.
+        while (p != end && is_digit(*p)) {
+            if (p - exponent_start == 9) return false;
+            value = value * 10 + (*p++ - '0');
+        }
+        if (p == exponent_start) return false;
         exponent = exponent_negative ? -value : value;
     }
     while (p != end && *p == ' ') ++p;
@@ -128,9 +131,11 @@ bool read_plain_integer(std::string_view field, decimal_integer& out) {
     if (out.negative || *p == '+') ++p;
     const char* const digits_start = p;
     std::uint64_t magnitude = 0;
-    while (p != end && is_digit(*p)) magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p++ - '0');
-    const std::ptrdiff_t digits = p - digits_start;
-    if (digits == 0 || digits > 18) return false;
+    while (p != end && is_digit(*p)) {
+        if (p - digits_start == 18) return false;  // a longer one may pass 2^64: the full reader's
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    }
+    if (p == digits_start) return false;
     while (p != end && *p == ' ') ++p;
     if (p != end) return false;
     out.magnitude = magnitude;
