@@ -308,10 +308,10 @@ TEST(scan_reals, sign_digits_decimal_symbol_and_exponent) {
         {"(-1P,F8.1)", "     1.5", 15},
         {"(F40.0)", "  123456789012345678901234567890123456.5", 123456789012345678901234567890123456.5},
         {"(F30.0)", "0.000000000000000000000000001", 1e-27},
-        {"(E24.3)", "1.0E+000000000000000001", 10},  // an exponent of many digits
-        {"(E24.3)", "1.0E-999999999999999999", 0},
-        {"(E12.3)", "1.0E-400", 0},            // underflow to zero
-        {"(E12.3)", "   4.9E-324", 4.9e-324},  // the least subnormal
+        {"(E24.3)", "1.0E+000000000000000001", 10},   // an exponent of many digits
+        {"(E26.3)", "1.0E-99999999999999999999", 0},  // past 2^63 in the exponent
+        {"(E12.3)", "1.0E-400", 0},                   // underflow to zero
+        {"(E12.3)", "   4.9E-324", 4.9e-324},         // the least subnormal
     };
     for (const real_case& c : cases) {
         double value = -99;
@@ -417,7 +417,7 @@ TEST(scan_reals, bad_and_overflowing_fields_fail_with_their_column) {
         {"x -NaN ", "Bad value during floating-point read (record 1, column 3)"},
         {"x In f ", "Bad value during floating-point read (record 1, column 3)"},
         {"x 1.E309", "Value overflowed during floating-point read (record 1, column 3)"},
-        {"x 1E+99999999999", "Value overflowed during floating-point read (record 1, column 3)"},
+        {"x 1E+99999999999999999999", "Value overflowed during floating-point read (record 1, column 3)"},
         // Without a decimal symbol the last digit is the fraction: 0.1E309 is finite.
         {"x 9E3090", "Value overflowed during floating-point read (record 1, column 3)"},
         {"x -9E309", "Value overflowed during floating-point read (record 1, column 3)"},
@@ -425,7 +425,7 @@ TEST(scan_reals, bad_and_overflowing_fields_fail_with_their_column) {
     for (const auto& c : cases) {
         const fixedtext::failure f = failure_of([&] {
             double value = 0;
-            scan(c.record, "(2X,F16.1)", value);
+            scan(c.record, "(2X,F30.1)", value);
         });
         EXPECT_EQ(f.code(), fixedtext::read_value_failure) << c.record;
         EXPECT_EQ(f.message(), c.message) << c.record;
