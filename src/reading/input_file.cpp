@@ -3,6 +3,7 @@
 // descriptor; each read statement takes its records from there.
 #include "fixedtext/input_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
