@@ -29,4 +29,5 @@ set(DOXYGEN_ENABLE_PREPROCESSING YES)
 set(DOXYGEN_PREDEFINED "__cpp_lib_source_location=201907L")
 doxygen_add_docs(api_docs
   ${FIXEDTEXT_API_HEADERS} ${PROJECT_SOURCE_DIR}/docs/api.md ${PROJECT_SOURCE_DIR}/docs/notation.md
+  ${PROJECT_SOURCE_DIR}/docs/reading.md
   COMMENT "API reference of fixedtext")

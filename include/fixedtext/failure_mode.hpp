@@ -57,9 +57,9 @@ public:
     /// report: the report lines.
     failure(std::int32_t code, int status, std::string_view message, const std::string& report);
 
-    /// The failure code: end_of_record_failure, os_failure, bad_option_failure,
-    /// already_open_failure, format_failure_code or action_failure; 0 for a failure that has no
-    /// statement (a negative storage size).
+    /// The failure code: end_of_record_failure, end_of_file_failure, os_failure,
+    /// bad_option_failure, already_open_failure, format_failure_code, action_failure or
+    /// read_value_failure; 0 for a failure that has no statement (a negative storage size).
     std::int32_t code() const noexcept { return code_; }
     /// The exit status the process would have ended with: 2 for a failing statement, 1 when
     /// storage could not be had.

@@ -220,11 +220,13 @@ void close_channels_at_process_end() {
 std::string_view failure_code_text(std::int32_t code) {
     switch (code) {
         case end_of_record_failure: return "End of record";
+        case end_of_file_failure: return "End of file";
         case os_failure: return "Operating system error";
         case bad_option_failure: return "Bad statement option";
         case already_open_failure: return "File already opened in another unit";
         case format_failure_code: return "FORMAT error";
         case action_failure: return "Incorrect ACTION specified";
+        case read_value_failure: return "Bad value during read";
         default: return "Unknown error code";
     }
 }

@@ -122,9 +122,6 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Failures.
 
-using detail::item_type_name;
-using detail::type_needed;
-
 bool suits(descriptor_kind kind, const item& value) { return detail::suits(kind, value.kind); }
 
 [[noreturn]] void fail_format(const statement& s, std::string_view record_format, const format_failure& failure) {
@@ -133,15 +130,7 @@ bool suits(descriptor_kind kind, const item& value) { return detail::suits(kind,
 
 [[noreturn]] void fail_mismatch(const statement& s, std::string_view record_format, const format_node& node,
                                 const item& value, std::int32_t item_number) {
-    format_failure failure;
-    failure.message = format_message("Expected ");
-    failure.message += type_needed(node.kind);
-    failure.message += " for item ";
-    failure.message += std::to_string(item_number);
-    failure.message += " in formatted transfer, got ";
-    failure.message += item_type_name(value.kind);
-    failure.caret = node.source_position - 1;
-    fail_format(s, record_format, failure);
+    fail_format(s, record_format, detail::mismatch_failure(node, value.kind, item_number));
 }
 
 // A text item made from a null pointer has no characters to edit, under any descriptor.
@@ -235,6 +224,7 @@ private:
             case descriptor_kind::sign: settings_.sign = static_cast<sign_mode>(node.width); break;
             case descriptor_kind::decimal: settings_.decimal = static_cast<decimal_symbol>(node.width); break;
             case descriptor_kind::rounding: settings_.rounding = static_cast<rounding_mode>(node.width); break;
+            case descriptor_kind::blank: return;  // blanks matter to input only
             default: detail::unreachable("carry_out: a descriptor that is no control descriptor");
         }
         default_settings_ = is_default(settings_);

@@ -102,9 +102,11 @@ TEST_F(failure_report, codes_without_a_message_give_their_standard_texts) {
         {5004, "File already opened in another unit"},
         {5006, "FORMAT error"},
         {5007, "Incorrect ACTION specified"},
+        {-1, "End of file"},
+        {5010, "Bad value during read"},
         {0, "Unknown error code"},
         {5001, "Unknown error code"},
-        {-1, "Unknown error code"},
+        {-3, "Unknown error code"},
     };
     for (const row& r : rows) {
         captured_failures::start_over();

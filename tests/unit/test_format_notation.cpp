@@ -126,13 +126,16 @@ TEST(record_format_notation, every_descriptor_carries_its_numbers) {
         {K::sign, 1, static_cast<std::int32_t>(sign_mode::suppress), -1, -1},
         {K::decimal, 1, static_cast<std::int32_t>(decimal_symbol::comma), -1, -1},
         {K::decimal, 1, static_cast<std::int32_t>(decimal_symbol::point), -1, -1},
-        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::compatible), -1, -1},
-        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::nearest), -1, -1},
-        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::up), -1, -1},
-        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::down), -1, -1},
-        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::zero), -1, -1},
-        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::compatible), -1, -1},
-        // BN and BZ leave no node: they change nothing.
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::compatible), 0, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::nearest), 0, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::up), 0, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::down), 0, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::zero), 0, -1},
+        // RP rounds as RC on output; input reads it as RN, so the node tells it apart.
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::compatible), 1, -1},
+        // BN and BZ change no output; input reads blanks by them.
+        {K::blank, 1, 0, -1, -1},
+        {K::blank, 1, 1, -1, -1},
         {K::move_to, 1, 5, -1, -1},
         {K::move_left, 1, 2, -1, -1},
         {K::move_right, 1, 3, -1, -1},
