@@ -38,7 +38,7 @@ else()
     foreach(linkage static shared)
       set(name consumer_cross_${library_name}_to_${consumer_name}_${linkage})
       add_test(NAME ${name}
-        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/consumer_test.sh cross ${linkage}
+        COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/consumer_test.sh cross ${linkage}
           ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${consumer_cxx} "" "" "" ${library_cxx})
       set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS "package;slow")
     endforeach()
