@@ -64,8 +64,10 @@ public:
     /// The exit status the process would have ended with: 2 for a failing statement, 1 when
     /// storage could not be had.
     int status() const noexcept { return status_; }
-    /// The text of the failure without locus or prefix, e.g. "Unexpected end of format string";
-    /// a format failure carries its excerpt and caret lines after the message.
+    /// The text of the failure without locus or prefix, e.g. "File 'x' does not exist". A format
+    /// failure is three lines, as its report shows them: the message ("Unexpected end of format
+    /// string"), the excerpt of the format ("(I5"), and a caret under the place that failed
+    /// ("   ^"), separated by LF, with no LF after the caret.
     const std::string& message() const noexcept { return *message_; }
 
 private:

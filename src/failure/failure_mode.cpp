@@ -11,9 +11,6 @@ namespace {
 thread_local failure_mode mode_of_thread = failure_mode::end_process;
 thread_local std::string* collector_of_thread = nullptr;
 
-// The failure's own text is its first line; a format failure's excerpt and caret follow it.
-std::string_view first_line(std::string_view text) { return text.substr(0, text.find('\n')); }
-
 }  // namespace
 
 failure_mode set_failure_mode(failure_mode mode) noexcept {
@@ -28,7 +25,7 @@ failure::failure(std::int32_t code, int status, std::string_view message, const 
     : std::runtime_error(report),
       code_(code),
       status_(status),
-      message_(std::make_shared<const std::string>(first_line(message))) {}
+      message_(std::make_shared<const std::string>(message)) {}
 
 namespace detail {
 std::string* report_collector() noexcept { return collector_of_thread; }

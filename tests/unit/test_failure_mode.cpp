@@ -129,9 +129,11 @@ TEST_F(thrown_failures, every_format_failure_is_thrown_with_the_report_it_would_
         const failure caught = thrown_by([&] { write_items(f, runtime(c.format, where), c.items); });
         EXPECT_EQ(caught.code(), fixedtext::format_failure_code);
         EXPECT_EQ(caught.status(), fixedtext::exit_runtime_failure);
-        EXPECT_EQ(caught.message(), c.message);
-        EXPECT_EQ(std::string(caught.what()).find(locus(where) + "Tabrix runtime error: " + c.message + "\n"), 0u)
-            << caught.what();
+        // The message is the failure line's text whole, the format's excerpt and caret included.
+        const std::string failure_line = locus(where) + "Tabrix runtime error: ";
+        EXPECT_EQ(failure_line + caught.message() + "\n", caught.what());
+        EXPECT_EQ(caught.message().rfind(std::string(c.message) + "\n", 0), 0u) << caught.message();
+        EXPECT_EQ(caught.message().back(), '^') << caught.message();
         // Both runs put their statement on lines of their own, which is all that may differ.
         std::string expected = printed;
         const std::size_t line_end = expected.find('\n');
@@ -440,7 +442,7 @@ TEST(failure_mode_setting, is_per_thread_and_restored_by_its_scope) {
     // A copy of a failure shares its texts.
     const failure original(5006, 2, "first line\nsecond", "report\n");
     const failure copy = original;
-    EXPECT_EQ(copy.message(), "first line");
+    EXPECT_EQ(copy.message(), "first line\nsecond");
     EXPECT_STREQ(copy.what(), "report\n");
 }
 

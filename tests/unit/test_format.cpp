@@ -92,7 +92,8 @@ TEST(format, failures_carry_the_callers_line_in_either_mode) {
         fixedtext::format_to(std::back_inserter(kept), runtime("(2I3)", where), 1, 2, 3, "x");
         ADD_FAILURE() << "no failure thrown";
     } catch (const fixedtext::failure& caught) {
-        EXPECT_EQ(caught.message(), "Expected INTEGER for item 4 in formatted transfer, got CHARACTER");
+        // The caret stands under the descriptor the item met, the I3 taken again after reversion.
+        EXPECT_EQ(caught.message(), "Expected INTEGER for item 4 in formatted transfer, got CHARACTER\n(2I3)\n  ^");
         EXPECT_EQ(std::string(caught.what()).rfind(locus, 0), 0u) << caught.what();
     }
     // The record completed before the failure went through; nothing of the failing one did.
@@ -126,7 +127,8 @@ TEST(format, threads_format_at_once_and_their_failures_stay_their_own) {
                     try {
                         fixedtext::format_to(std::back_inserter(kept), runtime("(2I3)"), t, k, 3, "x");
                     } catch (const fixedtext::failure& failed) {
-                        if (failed.message() == "Expected INTEGER for item 4 in formatted transfer, got CHARACTER") {
+                        if (failed.message() ==
+                            "Expected INTEGER for item 4 in formatted transfer, got CHARACTER\n(2I3)\n  ^") {
                             ++caught[slot];
                         }
                     }

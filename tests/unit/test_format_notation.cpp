@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Record-format notation: what parses to what, every parse failure with its caret, the failure text
 // with its excerpt, and the per-channel cache of parsed formats.
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -372,15 +374,6 @@ TEST(format_failure_text, control_bytes_are_shown_escaped_with_the_caret_under_t
                                                              std::string(39 + 6, ' ') + "^");
 }
 
-// Formats with the same xor of their bytes share a slot; blanks after the list change nothing in
-// the parse but pairs of them keep the slot.
-TEST(format_cache, slot_is_the_xor_of_the_bytes) {
-    EXPECT_EQ(format_cache_slot(""), 0u);
-    EXPECT_EQ(format_cache_slot("(I8)"), ('(' ^ 'I' ^ '8' ^ ')') & 15u);
-    EXPECT_EQ(format_cache_slot("(I8)"), format_cache_slot("(I8)  "));
-    EXPECT_EQ(format_cache_slot("(2F16.6)"), format_cache_slot("(2F16.6)\t\t"));
-}
-
 // Looks formats up in one cache and counts the parses each lookup made.
 class counted_cache {
 public:
@@ -406,41 +399,70 @@ TEST(format_cache, identical_text_reuses_the_stored_tree) {
     EXPECT_EQ(shapes_of(cache.last().format), shapes_of(parse_record_format("(2F16.6)").format));
 }
 
-TEST(format_cache, same_slot_with_other_text_is_parsed_again) {
-    counted_cache cache;
-    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
-    // Same slot, longer text: not reused although the list is the same.
-    EXPECT_EQ(cache.parses_of("(I8)  "), 1u);
-    ASSERT_TRUE(cache.last().ok);
-    EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::integer);
-    EXPECT_EQ(cache.parses_of("(I8)  "), 0u);
-    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
+// Formats that programs alternate, each pair the same bytes in another order or with a pair of
+// blanks more: statements taking turns parse each format once.
+TEST(format_cache, formats_taking_turns_are_parsed_once_each) {
+    const std::pair<std::string_view, std::string_view> turns[] = {
+        {"(I6,F12.3)", "(I6,F13.2)"}, {"(3F12.6)", "(3F16.2)"}, {"(I5,F8.2)", "(F8.2,I5)"},
+        {"(A,I8)", "(I8,A)"},         {"(I8)", "(I8)  "},       {"(2F16.6)", "(2F16.6)\t\t"},
+    };
+    for (const auto& [first, second] : turns) {
+        SCOPED_TRACE(std::string(first) + " and " + std::string(second));
+        counted_cache cache;
+        std::uint64_t parses = 0;
+        for (int turn = 0; turn < 50; ++turn) parses += cache.parses_of(first) + cache.parses_of(second);
+        EXPECT_EQ(parses, 2u);
+    }
 }
 
-TEST(format_cache, colliding_format_replaces_the_slot) {
-    // An F descriptor whose digits give the slot of "(I8)".
-    std::string other;
-    for (char w = '1'; w <= '9' && other.empty(); ++w) {
-        for (char d = '0'; d <= '9' && other.empty(); ++d) {
-            const std::string candidate = std::string("(F") + w + "." + d + ")";
-            if (format_cache_slot(candidate) == format_cache_slot("(I8)")) other = candidate;
-        }
+// n formats "(I8)", "(I8) ", "(I8)  ", ... in the set of "(I8)" itself, after it.
+std::vector<std::string> in_the_set_of_i8(std::size_t n) {
+    std::vector<std::string> found{"(I8)"};
+    for (std::string text = "(I8) "; found.size() < n + 1 && text.size() < 200; text += ' ') {
+        if (fixedtext::format_cache_set(text) == fixedtext::format_cache_set("(I8)")) found.push_back(text);
     }
-    ASSERT_FALSE(other.empty());
-    ASSERT_NE(format_cache_slot("(A1)"), format_cache_slot("(I8)"));
+    found.erase(found.begin());
+    return found;
+}
+
+TEST(format_cache, same_set_with_other_text_is_parsed_again) {
+    const std::vector<std::string> same_set = in_the_set_of_i8(1);
+    ASSERT_EQ(same_set.size(), 1u);
+    counted_cache cache;
+    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
+    // Same set, longer text: not reused although the list is the same.
+    EXPECT_EQ(cache.parses_of(same_set[0]), 1u);
+    ASSERT_TRUE(cache.last().ok);
+    EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::integer);
+    EXPECT_EQ(cache.parses_of(same_set[0]), 0u);
+    EXPECT_EQ(cache.parses_of("(I8)"), 0u);
+}
+
+TEST(format_cache, a_third_format_of_a_set_replaces_the_one_used_less_recently) {
+    const std::vector<std::string> same_set = in_the_set_of_i8(2);
+    ASSERT_EQ(same_set.size(), 2u);
+    const std::string& second = same_set[0];
+    const std::string& third = same_set[1];
+    std::string other_set = "(A1)";
+    while (fixedtext::format_cache_set(other_set) == fixedtext::format_cache_set("(I8)")) other_set += ' ';
 
     counted_cache cache;
     EXPECT_EQ(cache.parses_of("(I8)"), 1u);
-    EXPECT_EQ(cache.parses_of("(A1)"), 1u);
-    EXPECT_EQ(cache.parses_of(other), 1u);
+    EXPECT_EQ(cache.parses_of(other_set), 1u);
+    EXPECT_EQ(cache.parses_of(second), 1u);
+    EXPECT_EQ(cache.parses_of("(I8)"), 0u);
+    // "(I8)" was used after the second: the third takes the second's way.
+    EXPECT_EQ(cache.parses_of(third), 1u);
+    EXPECT_EQ(cache.parses_of("(I8)"), 0u);
+    EXPECT_EQ(cache.parses_of(second), 1u);
     ASSERT_TRUE(cache.last().ok);
-    EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::fixed);
-
-    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
     EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::integer);
     EXPECT_EQ(cache.last().format.nodes[1].width, 8);
-    // The other slot kept its tree all along.
-    EXPECT_EQ(cache.parses_of("(A1)"), 0u);
+    // Now the third went, and "(I8)" stayed.
+    EXPECT_EQ(cache.parses_of("(I8)"), 0u);
+    EXPECT_EQ(cache.parses_of(third), 1u);
+    // The other set kept its tree all along.
+    EXPECT_EQ(cache.parses_of(other_set), 0u);
     ASSERT_EQ(cache.last().format.nodes.size(), 2u);
     EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::text);
 }
