@@ -12,6 +12,7 @@
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/item.hpp"
 #include "fixedtext/output_file.hpp"
+#include "fixedtext/print.hpp"
 #include "fixedtext/real_editing.hpp"
 #include "fixedtext/real_editor.hpp"
 #include "fixedtext/record.hpp"

@@ -147,8 +147,12 @@ consteval void check_record_format(std::string_view text) {
         return;
     }
     const static_kind kinds[] = {kind_of_type<Values>()..., static_kind{false, item_kind::text}};
+    // A row's length shows only at run time: the items are followed up to the first row.
+    constexpr bool rows[] = {row_of_items<std::remove_cvref_t<Values>>..., true};
+    std::size_t known_items = 0;
+    while (!rows[known_items]) ++known_items;
     format_control control(parsed.format);
-    for (std::size_t k = 0; k < sizeof...(Values);) {
+    for (std::size_t k = 0; k < known_items;) {
         const control_step step = control.next(true);
         if (step.outcome == control_outcome::insufficient_descriptors ||
             step.outcome == control_outcome::exhausted_descriptors) {

@@ -15,8 +15,10 @@
 ///   cast to int to say which is meant. A long double cannot be edited exactly by this library.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -116,5 +118,18 @@ struct item {
     /// The characters of a text item.
     constexpr std::string_view as_text() const { return {text.data, text.length}; }
 };
+
+namespace detail {
+
+template <typename R>
+concept item_range = std::ranges::input_range<R> && std::convertible_to<std::ranges::range_reference_t<R>, item>;
+
+// A value that stands for several items: a range of them, but not a text (a std::string is one
+// text item, not a row of characters).
+template <typename T>
+concept row_of_items =
+    item_range<const T> && !std::is_convertible_v<const T&, std::string_view> && !std::is_convertible_v<const T&, item>;
+
+}  // namespace detail
 
 }  // namespace fixedtext

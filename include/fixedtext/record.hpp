@@ -6,10 +6,13 @@
 #include <concepts>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <ranges>
 #include <span>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <variant>
 
 #include "fixedtext/item.hpp"
 #include "fixedtext/statement.hpp"
@@ -59,9 +62,6 @@ inline void format_record(std::span<char> buffer, const statement& s, std::strin
 namespace detail {
 
 template <typename R>
-concept item_range = std::ranges::input_range<R> && std::convertible_to<std::ranges::range_reference_t<R>, item>;
-
-template <typename R>
 concept item_span = std::ranges::contiguous_range<R> && std::ranges::sized_range<R> &&
     std::same_as<std::remove_cv_t<std::ranges::range_value_t<R>>, item>;
 
@@ -77,6 +77,80 @@ struct range_source {
         ++self.at;
         return true;
     }
+};
+
+// One element of a row, kept while its item is edited: a range whose elements are made as they
+// are read (a transform view of strings) would otherwise hand over an item of a dead value.
+template <typename R>
+class row_walk {
+public:
+    explicit row_walk(const R& row) : at_(std::ranges::begin(row)), end_(std::ranges::end(row)) {}
+
+    bool next(item& out) {
+        if (at_ == end_) return false;
+        if constexpr (std::is_reference_v<std::ranges::range_reference_t<const R>>) {
+            out = item(*at_);
+        } else {
+            held_.emplace(*at_);
+            out = item(*held_);
+        }
+        ++at_;
+        return true;
+    }
+
+private:
+    using element = std::remove_cvref_t<std::ranges::range_reference_t<const R>>;
+    std::ranges::iterator_t<const R> at_;
+    std::ranges::sentinel_t<const R> end_;
+    std::optional<element> held_;
+};
+
+// The items of values given one after another, each value an item or a row of them.
+template <typename... Values>
+class mixed_items {
+public:
+    explicit mixed_items(const Values&... values) : values_(values...) {}
+
+    item_source source() { return item_source(this, &mixed_items::step); }
+
+private:
+    static bool step(void* self, item& out) { return static_cast<mixed_items*>(self)->next<0>(out); }
+
+    template <std::size_t I>
+    bool next(item& out) {
+        if constexpr (I == sizeof...(Values)) {
+            return false;
+        } else {
+            if (at_ == I) {
+                using value = std::remove_cvref_t<std::tuple_element_t<I, std::tuple<Values...>>>;
+                if constexpr (row_of_items<value>) {
+                    auto& walk = std::get<I>(walks_);
+                    if (!walk) walk.emplace(std::get<I>(values_));
+                    if (walk->next(out)) return true;
+                } else {
+                    out = item(std::get<I>(values_));
+                    ++at_;
+                    return true;
+                }
+                ++at_;
+            }
+            return next<I + 1>(out);
+        }
+    }
+
+    template <typename T>
+    struct walk_of {
+        using type = std::monostate;
+    };
+    template <typename T>
+    requires row_of_items<T>
+    struct walk_of<T> {
+        using type = std::optional<row_walk<T>>;
+    };
+
+    std::tuple<const Values&...> values_;
+    std::tuple<typename walk_of<std::remove_cvref_t<Values>>::type...> walks_;
+    std::size_t at_ = 0;
 };
 
 template <typename R, typename Write>
