@@ -44,7 +44,7 @@ void format_to_sink(const record_sink& sink, std::string_view record_format, con
 // time, each row's items in turn.
 template <typename Run, typename... Values>
 void with_values(Run&& run, const Values&... values) {
-    if constexpr ((row_of_items<Values> || ...)) {
+    if constexpr ((several_items<Values> || ...)) {
         mixed_items<Values...> items(values...);
         run(items.source());
     } else {

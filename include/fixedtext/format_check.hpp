@@ -148,7 +148,7 @@ consteval void check_record_format(std::string_view text) {
     }
     const static_kind kinds[] = {kind_of_type<Values>()..., static_kind{false, item_kind::text}};
     // A row's length shows only at run time: the items are followed up to the first row.
-    constexpr bool rows[] = {row_of_items<std::remove_cvref_t<Values>>..., true};
+    constexpr bool rows[] = {several_items<std::remove_cvref_t<Values>>..., true};
     std::size_t known_items = 0;
     while (!rows[known_items]) ++known_items;
     format_control control(parsed.format);

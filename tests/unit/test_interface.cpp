@@ -46,8 +46,8 @@ TEST(rows, keep_each_element_that_a_view_makes_until_its_field_is_edited) {
     const std::vector<int> numbers = {1, 22, 333};
     // Each element is a std::string made as the view is read, and dies after it.
     const auto texts = numbers | std::views::transform([](int n) { return std::string(20, 'a') + std::to_string(n); });
-    EXPECT_EQ(format("(3(A,1X))", texts), std::string(20, 'a') + "1 " + std::string(20, 'a') + "22 " +
-                                              std::string(20, 'a') + "333");
+    EXPECT_EQ(format("(3(A,1X))", texts),
+              std::string(20, 'a') + "1 " + std::string(20, 'a') + "22 " + std::string(20, 'a') + "333");
 }
 
 TEST(rows, take_their_kinds_from_their_elements_at_run_time) {
@@ -107,6 +107,34 @@ TEST(output_file, takes_a_filesystem_path_and_rows) {
         file.write("(I3,3F12.6)", 1, row);
     }
     EXPECT_EQ(test_support::read_file(path.string()).value_or("?"), "  1    0.200000   -0.958924   10.000000\n");
+}
+
+}  // namespace
+
+namespace geometry {
+struct point {
+    double x;
+    double y;
+    std::string name;
+};
+// Found by argument-dependent lookup: a point passes as its three fields.
+auto fixedtext_items(const point& p) { return std::tuple<double, double, const std::string&>(p.x, p.y, p.name); }
+
+enum class color : int { red = 1, green = 2 };
+}  // namespace geometry
+
+template <>
+inline constexpr bool fixedtext::enum_items<geometry::color> = true;
+
+namespace {
+
+TEST(user_types, pass_as_their_items_and_opted_in_enumerations_as_their_values) {
+    const geometry::point p{1.5, -2.0, "apex"};
+    const std::vector<geometry::point> points = {p, {0.25, 4.0, "base"}};
+    EXPECT_EQ(format("(2F6.2,1X,A)", p), "  1.50 -2.00 apex");
+    EXPECT_EQ(format("(I2,2F6.2,1X,A)", 7, p), " 7  1.50 -2.00 apex");
+    EXPECT_EQ(format("(2F6.2,1X,A)", points), "  1.50 -2.00 apex\n  0.25  4.00 base");
+    EXPECT_EQ(format("(I3,I3)", geometry::color::green, geometry::color::red), "  2  1");
 }
 
 }  // namespace
