@@ -14,6 +14,7 @@
 #include "fixedtext/input_format.hpp"
 #include "fixedtext/item.hpp"
 #include "fixedtext/output_file.hpp"
+#include "fixedtext/print.hpp"
 #include "fixedtext/real_editing.hpp"
 #include "fixedtext/real_editor.hpp"
 #include "fixedtext/record.hpp"

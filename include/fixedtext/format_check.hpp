@@ -163,8 +163,12 @@ template <typename... Values>
 consteval void check_record_format(std::string_view text) {
     const parse_outcome parsed = checked_parse(text);
     const static_kind kinds[] = {kind_of_type<Values>()..., static_kind{false, item_kind::text}};
+    // A row's length shows only at run time: the items are followed up to the first row.
+    constexpr bool rows[] = {several_items<std::remove_cvref_t<Values>>..., true};
+    std::size_t known_items = 0;
+    while (!rows[known_items]) ++known_items;
     format_control control(parsed.format);
-    for (std::size_t k = 0; k < sizeof...(Values); ++k) {
+    for (std::size_t k = 0; k < known_items; ++k) {
         const format_node& node = next_data_descriptor(control);
         if (kinds[k].known && !suits(node.kind, kinds[k].kind)) {
             item_does_not_suit_its_descriptor(kind_needed(node.kind), kinds[k].kind, control.item_number());

@@ -13,11 +13,17 @@
 /// - char (and wchar_t, char8_t, char16_t, char32_t), long double, pointers other than to char,
 ///   and anything else → a compile error. A char is a character, not a number, and a text of one
 ///   char would refer to a copy that dies with the conversion: write std::string_view(&c, 1) or
-///   cast to int to say which is meant. A long double cannot be edited exactly by this library.
+///   cast to int to say which is meant. A long double cannot be edited exactly by this library;
+/// - an enumeration → its underlying integer, when the program says so for its type
+///   (fixedtext::enum_items); any other enumeration → a compile error.
+/// A type of the program's own passes as several items when it has a function fixedtext_items(v)
+/// that argument-dependent lookup finds, giving a std::tuple or std::array of values (record.hpp).
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -38,6 +44,11 @@ template <typename T>
 inline constexpr bool never = false;
 
 }  // namespace detail
+
+/// Says that the enumeration E passes as an item of its underlying integer:
+/// `template <> inline constexpr bool fixedtext::enum_items<color> = true;`
+template <typename E>
+inline constexpr bool enum_items = false;
 
 /// One value of an output statement; a text item refers to characters it does not own.
 struct item {
@@ -96,6 +107,11 @@ struct item {
         }
     }
 
+    /// An item of an enumeration's underlying integer, for the enumerations enum_items names.
+    template <typename E>
+    requires std::is_enum_v<E> && enum_items<E>
+    constexpr item(E value) : item(static_cast<std::underlying_type_t<E>>(value)) {}
+
     /// A text item: the characters, blanks included, without a terminator.
     constexpr item(std::string_view value) : kind(item_kind::text), text{value.data(), value.size()} {}
     /// A text item of a string, which must outlive the statement.
@@ -134,5 +150,31 @@ private:
         text = {view.data(), view.size()};
     }
 };
+
+namespace detail {
+
+// A type of the program's own that gives its items through fixedtext_items(v), found by
+// argument-dependent lookup.
+template <typename T>
+concept has_own_items = requires(const T& value) {
+    fixedtext_items(value);
+};
+
+template <typename R>
+concept item_range = std::ranges::input_range<R> &&
+    (std::convertible_to<std::ranges::range_reference_t<R>, item> ||
+     has_own_items<std::remove_cvref_t<std::ranges::range_reference_t<R>>>);
+
+// A value that stands for several items: a range of them (or of a type's own), but not a text
+// (a std::string is one text item, not a row of characters).
+template <typename T>
+concept row_of_items =
+    item_range<const T> && !std::is_convertible_v<const T&, std::string_view> && !std::is_convertible_v<const T&, item>;
+
+// Values that stand for several items, or for a number of them the type does not show.
+template <typename T>
+concept several_items = row_of_items<T> || has_own_items<T>;
+
+}  // namespace detail
 
 }  // namespace fixedtext

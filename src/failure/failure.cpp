@@ -169,7 +169,7 @@ void report_line(std::string_view prefix, std::string_view text) {
 // thrown with the same report lines.
 template <typename Print>
 [[noreturn]] void end_or_throw(std::int32_t code, int status, std::string_view message, Print print) {
-    if (current_failure_mode() == failure_mode::throw_exception) {
+    if (detail::statement_failure_mode() == failure_mode::throw_exception) {
         // The statement's unfinished record is dropped and this thread's locks released first:
         // the report takes the table's lock to name the file, which must come before any
         // channel's, and the channel takes the next statement afterwards.
@@ -179,10 +179,19 @@ template <typename Print>
     exit_process(report_once(status, print));
 }
 
+// The C++ interface's statements report under the prefix set_report_prefix sets; the statement
+// interface's under the system's own.
+constexpr std::size_t prefix_room = 80;
+std::string_view prefix_of_statement(std::span<char, prefix_room> room) noexcept {
+    return detail::inside_interface() ? detail::interface_report_prefix(room) : "Tabrix runtime error: ";
+}
+
 [[noreturn]] void fail_with_text(const statement& s, std::int32_t code, std::string_view text) {
+    char room[prefix_room];
+    const std::string_view prefix = prefix_of_statement(room);
     end_or_throw(code, exit_runtime_failure, text, [&] {
         report_locus(s);
-        report_line("Tabrix runtime error: ", text);
+        report_line(prefix, text);
     });
 }
 
@@ -275,8 +284,10 @@ void fail_runtime(const char* message_format, ...) {
     va_start(arguments, message_format);
     message.append_format_list(message_format, arguments);
     va_end(arguments);
+    char room[prefix_room];
+    const std::string_view prefix = prefix_of_statement(room);
     end_or_throw(no_statement_failure, exit_runtime_failure, message.view(),
-                 [&] { report_line("Tabrix runtime error: ", message.view()); });
+                 [&] { report_line(prefix, message.view()); });
 }
 
 void exit_process(int status) {

@@ -79,10 +79,13 @@ TEST(format, failures_carry_the_callers_line_in_either_mode) {
     captured_failures::install();
     const source_location where = source_location::current();
     const std::string locus = "At line " + std::to_string(where.line()) + " of file " + where.file_name() + "\n";
-    const std::string report = locus + "Tabrix runtime error: Unexpected end of format string\n(I5\n  ^\n";
+    const std::string report = locus + "fixedtext: Unexpected end of format string\n(I5\n  ^\n";
 
-    EXPECT_EQ(captured_failures::exit_status_of([&] { (void)format(runtime("(I5", where), 1); }),
-              fixedtext::exit_runtime_failure);
+    {
+        const fixedtext::scoped_failure_mode in_mode(fixedtext::failure_mode::end_process);
+        EXPECT_EQ(captured_failures::exit_status_of([&] { (void)format(runtime("(I5", where), 1); }),
+                  fixedtext::exit_runtime_failure);
+    }
     EXPECT_EQ(captured_failures::report(), report);
 
     captured_failures::start_over();
