@@ -11,7 +11,6 @@
 #include "channels/private_channels.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
-#include "fixedtext/record.hpp"
 #include "stream/stream.hpp"
 
 namespace fixedtext::detail {
@@ -181,11 +180,9 @@ sink_channel::sink_channel(const record_sink& sink, const statement& locus)
 
 sink_channel::~sink_channel() { sink_of_thread = before_; }
 
-// Held here, for the statement that the scope names: its frame finds the channel already its own.
-void sink_channel::write(const statement& s, std::string_view record_format, std::span<const item> items) {
+void sink_channel::hold_for(const statement& s) {
     scope_.name_statement(s);
     hold_channel(*channel_);
-    format_record(s, record_format, items);
 }
 
 }  // namespace fixedtext::detail

@@ -46,8 +46,8 @@ public:
     sink_channel& operator=(const sink_channel&) = delete;
 
     std::int32_t unit() const noexcept { return channel_->number; }
-    // The statement s (on unit()) of items under record_format.
-    void write(const statement& s, std::string_view record_format, std::span<const item> items);
+    // Holds the channel for s, a statement on unit(): its frame finds the channel its own.
+    void hold_for(const statement& s);
 
 private:
     statement_scope scope_;  // first made, last gone

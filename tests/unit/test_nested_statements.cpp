@@ -204,6 +204,8 @@ TEST(nested_statements, a_statement_on_a_unit_inside_a_record_fails_and_spares_i
     // The locus names no unit: naming its file would wait for the table's lock.
     const std::string at_line_20 = "At line 20 of file nested\nTabrix runtime error: " + message + "\n";
     const std::string without_locus = "Tabrix runtime error: " + message + "\n";
+    // output_file is the C++ interface's: its reports carry its own prefix.
+    const std::string from_the_interface = "fixedtext: " + message + "\n";
     struct row {
         const char* shape;
         std::function<void(const file_unit& file, const file_unit& other)> begin;
@@ -227,7 +229,7 @@ TEST(nested_statements, a_statement_on_a_unit_inside_a_record_fails_and_spares_i
          },
          without_locus, true, "  1  2\n  3  4\n  5\n"},
         {"an output_file", [&](const file_unit&, const file_unit&) { const fixedtext::output_file never(never_made); },
-         without_locus, true, "  1  2\n  3  4\n  5\n"},
+         from_the_interface, true, "  1  2\n  3  4\n  5\n"},
         {"a flush of every channel", [](const file_unit&, const file_unit&) { fixedtext::flush_all_channels(); },
          without_locus, true, "  1  2\n  3  4\n  5\n"},
         // The third item is made before the first record ends: that record is dropped.
