@@ -178,6 +178,27 @@ TEST(nested_statements, format_to_inside_format_to_runs_on_a_channel_of_its_own)
     EXPECT_EQ(inner, (std::vector<std::string>{" 1\n 1", " 2\n 2", " 3\n 3", " 4\n 4", " 5\n 5", " 6\n 6", " 7\n 7"}));
 }
 
+// A row of format whose elements format too, or throw: the text is whole, or the exception passes
+// and nothing stays locked.
+TEST(nested_statements, rows_of_format_may_format_and_throw) {
+    const std::vector<int> values = {1, 2, 3, 4};
+    std::vector<std::string> inner;
+    const auto squaring = values | std::views::transform([&](int v) {
+                              inner.push_back(fixedtext::format("(I3)", v * v));
+                              return v;
+                          });
+    EXPECT_EQ(fixedtext::format("(I3/I3)", squaring), "  1\n  2\n  3\n  4");
+    EXPECT_EQ(inner, (std::vector<std::string>{"  1", "  4", "  9", " 16"}));
+    const auto throwing = values | std::views::transform([](int v) {
+                              if (v == 3) throw thrown_by_program("row");
+                              return v;
+                          });
+    EXPECT_THROW((void)fixedtext::format("(2I3)", throwing), thrown_by_program);
+    std::thread other([] { fixedtext::flush_all_channels(); });
+    other.join();
+    EXPECT_EQ(fixedtext::format("(2I3)", 5, 6), "  5  6");
+}
+
 TEST(nested_statements, format_nested_too_deep_fails_clearly) {
     const fixedtext::scoped_failure_mode mode(fixedtext::failure_mode::throw_exception);
     std::string text;
