@@ -208,8 +208,11 @@ std::vector<float> whole_rows(const std::vector<float>& values) {
     return {values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 3 * 3)};
 }
 
+// Real: float, or double for the same values as doubles (edited in place as flat records too).
+template <typename Real = float>
 void time_format_record(benchmark::State& state, const std::vector<float>& values) {
-    const std::vector<float> rows = whole_rows(values);
+    const std::vector<float> singles = whole_rows(values);
+    const std::vector<Real> rows(singles.begin(), singles.end());
     const temporary_file file;
     // A 64 KiB buffer and a close that leaves the data's way to the device to the system, as the
     // reference's.
@@ -314,6 +317,11 @@ void register_record_benchmarks() {
         benchmark::RegisterBenchmark(("format_record/3F12.6/" + inputs.name).c_str(),
                                      [&inputs, rows](benchmark::State& state) {
                                          time_format_record(state, inputs.values);
+                                         state.counters["inputs"] = rows;
+                                     });
+        benchmark::RegisterBenchmark(("format_record_doubles/3F12.6/" + inputs.name).c_str(),
+                                     [&inputs, rows](benchmark::State& state) {
+                                         time_format_record<double>(state, inputs.values);
                                          state.counters["inputs"] = rows;
                                      });
         benchmark::RegisterBenchmark(
