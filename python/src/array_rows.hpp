@@ -57,6 +57,14 @@ public:
     }
 
     std::size_t rows() const noexcept { return rows_; }
+    std::size_t per_row() const noexcept { return columns_.size(); }
+    // Every field a float or a double.
+    bool all_reals() const noexcept {
+        for (const column& c : columns_) {
+            if (c.kind != 'f') return false;
+        }
+        return true;
+    }
 
     // The items of row r; texts of 'U' fields are decoded into scratch, which must outlive them.
     void row_items(std::size_t r, std::vector<item>& row, std::vector<std::string>& scratch) const {

@@ -20,7 +20,9 @@
 #include "array_rows.hpp"
 #include "channels/private_channels.hpp"
 #include "fixedtext/failure_mode.hpp"
+#include "fixedtext/format_notation.hpp"
 #include "fixedtext/record.hpp"
+#include "statements/flat_record.hpp"
 
 namespace py = pybind11;
 
@@ -159,12 +161,43 @@ py::str format(const std::string& record_format, const py::args& values) {
     return py::str(text);
 }
 
-// The records of rows [first, last) of an array, each statement one row, appended to text.
+// The flat form of the format when every row of reals is one record of fields side by side
+// (as format_record edits such a row in place); fields == 0 when rows need format control.
+detail::flat_record flat_rows_of(std::string_view record_format, const array_columns& columns) {
+    if (!columns.all_reals()) return {};
+    const parse_outcome parsed = parse_record_format(record_format);
+    if (!parsed.ok) return {};
+    detail::flat_record flat = detail::flat_record_of(parsed.format);
+    return columns.per_row() <= flat.fields ? flat : detail::flat_record{};
+}
+
+// The records of rows [first, last) of an array, each statement one row, appended to text. Rows
+// of a flat format are edited straight into text by the editors a statement would use.
 std::optional<carried_failure> format_rows_into(std::string& text, const array_columns& columns,
-                                                std::string_view record_format, std::size_t first, std::size_t last) {
-    const scoped_failure_mode throwing(failure_mode::throw_exception);
+                                                const detail::flat_record& flat, std::string_view record_format,
+                                                std::size_t first, std::size_t last) {
     std::vector<item> row;
     std::vector<std::string> scratch;
+    if (flat.flat()) {
+        const std::size_t length = flat.columns[columns.per_row()];
+        text.reserve(text.size() + (last - first) * (length + 1));
+        for (std::size_t r = first; r < last; ++r) {
+            columns.row_items(r, row, scratch);
+            const std::size_t at = text.size();
+            text.resize(at + length + 1);
+            char* record = text.data() + at;
+            for (std::size_t k = 0; k < row.size(); ++k) {
+                if (row[k].kind == item_kind::real) {
+                    detail::edit_flat_field(flat.field[k], record + flat.columns[k], row[k].real);
+                } else {
+                    detail::edit_flat_field(flat.field[k], record + flat.columns[k], row[k].double_real);
+                }
+            }
+            record[length] = '\n';
+        }
+        return std::nullopt;
+    }
+    const scoped_failure_mode throwing(failure_mode::throw_exception);
     try {
         const detail::record_sink sink{&append_record, &text};  // must outlive the channel
         const detail::sink_channel channel(sink);
@@ -188,6 +221,7 @@ std::optional<carried_failure> format_rows_into(std::string& text, const array_c
 py::tuple format_rows(const py::array& array, const std::string& record_format, std::size_t first, std::size_t last,
                       unsigned threads) {
     const array_columns columns = array_columns::of_rows(array);
+    const detail::flat_record flat = flat_rows_of(record_format, columns);
     last = std::min(last, columns.rows());
     first = std::min(first, last);
     const std::size_t count = last - first;
@@ -198,7 +232,7 @@ py::tuple format_rows(const py::array& array, const std::string& record_format, 
     {
         py::gil_scoped_release unlocked;
         const auto part = [&](unsigned t) {
-            failures[t] = format_rows_into(parts[t], columns, record_format, first + count * t / threads,
+            failures[t] = format_rows_into(parts[t], columns, flat, record_format, first + count * t / threads,
                                            first + count * (t + 1) / threads);
         };
         std::vector<std::thread> workers;

@@ -104,3 +104,24 @@ def test_files_that_cannot_be_opened_are_oserrors(tmp_path):
 def test_arrays_of_more_than_two_dimensions_are_refused(tmp_path):
     with pytest.raises(ValueError):
         fixedtext.savetxt(tmp_path / "t.txt", np.zeros((2, 2, 2)), "(8F4.1)")
+
+
+SPECIALS = [0.0, -0.0, np.inf, -np.inf, np.nan, 1e300, -5e-324, 0.5, 2.5, -0.0078125, 999.9995, 1234.5678]
+
+
+@pytest.mark.parametrize("dtype", [np.float32, np.float64])
+@pytest.mark.parametrize(
+    "fmt",
+    ["(3F12.6)", "(F30.6,ES14.6,G14.6)", "(E12.4,D12.4,EN15.6E3)", "(G25.0,2G10.3E2)", "(4F10.2)", "(2F8.3)",
+     "(3ES14.6E1)"],
+)
+def test_rows_are_the_records_of_one_statement_each(tmp_path, dtype, fmt):
+    # Rows of reals under a plain list of fields are edited straight into the file; they must be
+    # the records that a statement of the same row gives.
+    rng = np.random.default_rng(11)
+    with np.errstate(over="ignore"):
+        X = (rng.standard_normal((400, 3)) * 10.0 ** rng.integers(-12, 12, (400, 3))).astype(dtype)
+        X.flat[: len(SPECIALS)] = np.array(SPECIALS).astype(dtype)
+    expected = "".join(fixedtext.format(fmt, *row) + "\n" for row in X).encode()
+    assert written(tmp_path, X, fmt) == expected
+    assert written(tmp_path, X, fmt, threads=3) == expected
