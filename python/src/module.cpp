@@ -149,8 +149,8 @@ py::str format(const std::string& record_format, const py::args& values) {
         const scoped_failure_mode throwing(failure_mode::throw_exception);
         try {
             const detail::record_sink sink{&append_record, &text};  // must outlive the channel
-            const detail::sink_channel channel(sink);
-            format_record(statement{channel.unit(), "fixedtext.format", 0, {}}, record_format,
+            detail::sink_channel channel(sink);
+            channel.write(statement{channel.unit(), "fixedtext.format", 0, {}}, record_format,
                           std::span<const item>(gathered.items));
         } catch (const fixedtext::failure& failure) {
             failed = carry(failure);
@@ -200,10 +200,10 @@ std::optional<carried_failure> format_rows_into(std::string& text, const array_c
     const scoped_failure_mode throwing(failure_mode::throw_exception);
     try {
         const detail::record_sink sink{&append_record, &text};  // must outlive the channel
-        const detail::sink_channel channel(sink);
+        detail::sink_channel channel(sink);
         for (std::size_t r = first; r < last; ++r) {
             columns.row_items(r, row, scratch);
-            format_record(statement{channel.unit(),
+            channel.write(statement{channel.unit(),
                                     "fixedtext.savetxt",
                                     static_cast<std::int32_t>(std::min<std::size_t>(r + 1, INT32_MAX)),
                                     {}},

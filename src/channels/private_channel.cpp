@@ -11,6 +11,7 @@
 #include "channels/private_channels.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
+#include "fixedtext/record.hpp"
 #include "stream/stream.hpp"
 
 namespace fixedtext::detail {
@@ -183,6 +184,11 @@ sink_channel::~sink_channel() { sink_of_thread = before_; }
 void sink_channel::hold_for(const statement& s) {
     scope_.name_statement(s);
     hold_channel(*channel_);
+}
+
+void sink_channel::write(const statement& s, std::string_view record_format, std::span<const item> items) {
+    hold_for(s);
+    format_record(s, record_format, items);
 }
 
 }  // namespace fixedtext::detail

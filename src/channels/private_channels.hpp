@@ -40,7 +40,7 @@ void forget_unit(std::int32_t unit) noexcept;
 // before it has a unit.
 class sink_channel {
 public:
-    sink_channel(const record_sink& sink, const statement& locus);
+    explicit sink_channel(const record_sink& sink, const statement& locus = statement{});
     ~sink_channel();
     sink_channel(const sink_channel&) = delete;
     sink_channel& operator=(const sink_channel&) = delete;
@@ -48,6 +48,8 @@ public:
     std::int32_t unit() const noexcept { return channel_->number; }
     // Holds the channel for s, a statement on unit(): its frame finds the channel its own.
     void hold_for(const statement& s);
+    // format_record of items as the statement s on unit(), its channel held for it.
+    void write(const statement& s, std::string_view record_format, std::span<const item> items);
 
 private:
     statement_scope scope_;  // first made, last gone
