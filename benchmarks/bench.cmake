@@ -3,9 +3,16 @@
 # Google Benchmark and {fmt} are dependencies of this benchmark only: without them it is skipped.
 find_package(benchmark QUIET)
 find_package(fmt QUIET)
-if(NOT benchmark_FOUND OR NOT fmt_FOUND)
-  message(STATUS "fixedtext: Google Benchmark or {fmt} not found (Debian: libbenchmark-dev, "
-                 "libfmt-dev), bench_fixedtext is not built")
+set(fixedtext_bench_missing "")
+if(NOT benchmark_FOUND)
+  list(APPEND fixedtext_bench_missing "Google Benchmark (Debian: libbenchmark-dev)")
+endif()
+if(NOT fmt_FOUND)
+  list(APPEND fixedtext_bench_missing "{fmt} (Debian: libfmt-dev)")
+endif()
+if(fixedtext_bench_missing)
+  list(JOIN fixedtext_bench_missing " and " fixedtext_bench_missing)
+  message(STATUS "fixedtext: ${fixedtext_bench_missing} not found, bench_fixedtext is not built")
   return()
 endif()
 

@@ -17,7 +17,10 @@
 #include <unistd.h>
 
 #include "fixedtext/channel.hpp"
+#include "fixedtext/format.hpp"
+#include "fixedtext/input_file.hpp"
 #include "fixedtext/record.hpp"
+#include "fixedtext/scan.hpp"
 #include "fixedtext/test_seam.hpp"
 #include "reading/decimal_to_real.hpp"
 #include "support/temporary_folder.hpp"
@@ -198,6 +201,34 @@ TEST(allocations, none_when_reading_reals) {
     EXPECT_EQ(read[1], std::nextafter(1.0, 2.0));
     EXPECT_EQ(read[2], -1.0);
     EXPECT_EQ(nearest, std::nextafter(1.0, 2.0));
+}
+
+// A file's records read through input_file and a text's through scan: the format's parse and the
+// file's buffer come with the first, nothing with the records after it.
+TEST(allocations, none_per_record_read_after_the_first) {
+    const test_support::temporary_folder folder;
+    std::string text;
+    for (int i = 0; i <= records_counted; ++i) {
+        text += fixedtext::format("(I5,3F12.6,A4,L2)", i, 0.5f * static_cast<float>(i), -1e-7f, 12345.678f, "ab",
+                                  i % 2 == 0);
+        text += "\n";
+    }
+    test_support::write_file(folder / "rows.txt", text);
+    fixedtext::input_file in{folder.path() / "rows.txt"};
+    int n = 0;
+    double x = 0;
+    float y = 0, z = 0;
+    std::string word;
+    bool flag = false;
+    const counts file = allocations_of_records([&](int) { in.read("(I5,3F12.6,A4,L2)", n, x, y, z, word, flag); });
+    EXPECT_EQ(file.rest, 0);
+    EXPECT_EQ(n, records_counted);
+    std::size_t at = 0;
+    const counts scanned = allocations_of_records([&](int) {
+        at += fixedtext::scan(std::string_view(text).substr(at), "(I5,3F12.6,A4,L2)", n, x, y, z, word, flag);
+    });
+    EXPECT_EQ(scanned.rest, 0);
+    EXPECT_EQ(at, text.size());
 }
 
 }  // namespace
