@@ -29,6 +29,7 @@
 #include "editing/digit_tables.hpp"
 #include "editing/real/significant_digits.hpp"
 #include "editing/real/wide_product.hpp"
+#include "reading/arithmetic_rounding.hpp"
 #include "reading/decimal_boundary.hpp"
 
 namespace fixedtext::detail {
@@ -274,8 +275,11 @@ bool read_real(const decimal_value& value, Real& out) {
         // Most fields: up to 19 digits (trailing zeros kept) and no extreme, one product.
         if (count <= most_quick_digits && q >= format::least_q && q <= format::greatest_q &&
             value.exponent >= least_quick_power) [[likely]] {
-            quick = round_product<Real>(leading_value(first, static_cast<std::size_t>(count)),
-                                        power_of_ten(static_cast<std::int32_t>(value.exponent)), fixed_mode<mode>{},
+            const std::uint64_t d = leading_value(first, static_cast<std::size_t>(count));
+            if (mode == rounding_mode::nearest && nearest_by_arithmetic(d, value.exponent, value.negative, out)) {
+                return true;
+            }
+            quick = round_product<Real>(d, power_of_ten(static_cast<std::int32_t>(value.exponent)), fixed_mode<mode>{},
                                         value.negative);
         }
         if (quick.decided) [[likely]] {

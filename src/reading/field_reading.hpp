@@ -93,6 +93,10 @@ struct real_reading {
 struct real_field {
     enum class kind : std::uint8_t { number, infinity, not_a_number } what = kind::number;
     decimal_value value;
+    /// The usual field's digits as one integer, when it has at most 19: the value is
+    /// significand * 10^value.exponent, which a quick conversion takes without the digits.
+    std::uint64_t significand = 0;
+    bool has_significand = false;
 };
 
 /// Fw.d, Ew.d, Dw.d, ESw.d, ENw.d, Gw.d: an optional sign, digits with an optional decimal symbol,
