@@ -76,8 +76,6 @@ bool read_special(std::string_view field, real_field& out) {
 }
 
 constexpr std::int64_t exponent_limit = std::int64_t{1} << 40;
-// 10^19 - 1 < 2^64: any 19 digits make one word.
-constexpr std::size_t most_significand_digits = 19;
 
 // The usual real field, read in one pass: blanks, a sign, digits with a decimal symbol, an
 // exponent, blanks, and nothing else (no blank inside, not under BZ). False when the field is
@@ -92,19 +90,11 @@ bool read_plain_real(std::string_view field, const real_reading& settings, digit
     if (negative || *p == '+') ++p;
     char* const room = digits.inline_room();
     std::size_t count = 0;
-    // The significand is taken in the same pass; past 19 digits it has wrapped and is not used.
-    std::uint64_t significand = 0;
-    const auto take_digits = [&] {
-        for (; p != end && is_digit(*p); ++p) {
-            room[count++] = *p;
-            significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
-        }
-    };
-    take_digits();
+    while (p != end && is_digit(*p)) room[count++] = *p++;
     std::int64_t fraction = settings.fraction_digits > 0 ? settings.fraction_digits : 0;
     if (p != end && *p == settings.decimal_symbol) {
         const char* const fraction_start = ++p;
-        take_digits();
+        while (p != end && is_digit(*p)) room[count++] = *p++;
         fraction = p - fraction_start;
     }
     if (count == 0) return false;
@@ -128,8 +118,6 @@ bool read_plain_real(std::string_view field, const real_reading& settings, digit
     digits.set_size(count);
     out.what = real_field::kind::number;
     out.value = decimal_value{digits.view(), exponent - fraction, negative};
-    out.significand = significand;
-    out.has_significand = count <= most_significand_digits;
     return true;
 }
 

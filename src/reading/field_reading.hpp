@@ -4,6 +4,7 @@
 // reader says what it found, and the statement reports it with the record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -93,11 +94,67 @@ struct real_reading {
 struct real_field {
     enum class kind : std::uint8_t { number, infinity, not_a_number } what = kind::number;
     decimal_value value;
-    /// The usual field's digits as one integer, when it has at most 19: the value is
-    /// significand * 10^value.exponent, which a quick conversion takes without the digits.
-    std::uint64_t significand = 0;
-    bool has_significand = false;
 };
+
+/// The usual real field: blanks, a sign, at most 19 digits with at most one decimal symbol, an
+/// exponent of at most four digits, blanks; not under BZ. Its value is
+/// significand * 10^exponent, negated if negative.
+struct usual_real {
+    std::uint64_t significand = 0;
+    std::int64_t exponent = 0;
+    bool negative = false;
+};
+
+/// Reads field as a usual real in one pass, the significand gathered as the digits go by. False
+/// when the field is anything else (blanks only, more digits, a longer exponent, a bad character),
+/// which read_real_field then takes whole.
+[[gnu::always_inline]] inline bool read_usual_real(std::string_view field, const real_reading& settings,
+                                                   usual_real& out) {
+    constexpr std::ptrdiff_t most_digits = 19;  // 10^19 - 1 < 2^64
+    constexpr std::ptrdiff_t most_exponent_digits = 4;
+    if (settings.blanks.blanks_are_zeros) return false;
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    while (p != end && *p == ' ') ++p;
+    if (p == end) return false;
+    const bool negative = *p == '-';
+    if (negative || *p == '+') ++p;
+    std::uint64_t significand = 0;
+    const auto take_digits = [end](const char*& at, std::uint64_t& value) {
+        for (; at != end; ++at) {
+            const auto digit = static_cast<unsigned char>(*at - '0');
+            if (digit > 9) break;
+            value = value * 10 + digit;
+        }
+    };
+    const char* const digits_start = p;
+    take_digits(p, significand);
+    std::ptrdiff_t count = p - digits_start;
+    std::int64_t exponent = -static_cast<std::int64_t>(settings.fraction_digits > 0 ? settings.fraction_digits : 0);
+    if (p != end && *p == settings.decimal_symbol) {
+        const char* const fraction_start = ++p;
+        take_digits(p, significand);
+        count += p - fraction_start;
+        exponent = fraction_start - p;
+    }
+    if (count == 0 || count > most_digits) return false;
+    if (p != end && *p != ' ') {
+        if (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd') ++p;
+        bool exponent_negative = false;
+        if (p != end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
+        const char* const exponent_start = p;
+        std::uint64_t written = 0;
+        take_digits(p, written);
+        if (p == exponent_start || p - exponent_start > most_exponent_digits) return false;
+        exponent += exponent_negative ? -static_cast<std::int64_t>(written) : static_cast<std::int64_t>(written);
+    } else {
+        exponent -= settings.scale;
+    }
+    while (p != end && *p == ' ') ++p;
+    if (p != end) return false;
+    out = {significand, exponent, negative};
+    return true;
+}
 
 /// Fw.d, Ew.d, Dw.d, ESw.d, ENw.d, Gw.d: an optional sign, digits with an optional decimal symbol,
 /// an optional exponent (a letter E, e, D or d with an optional sign and digits, or a sign and

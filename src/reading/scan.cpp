@@ -2,10 +2,9 @@
 // scan: an input statement over the records of a text, its parsed formats kept per thread.
 #include "fixedtext/scan.hpp"
 
-#include "fixedtext/failure_mode.hpp"
-
 #include <cstring>
 
+#include "fixedtext/failure_mode.hpp"
 #include "notation/format_cache.hpp"
 #include "reading/input_statement.hpp"
 
