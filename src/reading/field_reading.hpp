@@ -96,6 +96,35 @@ struct real_field {
     decimal_value value;
 };
 
+/// The decimal digits from at on appended to value, at left after them.
+[[gnu::always_inline]] inline void take_decimal_digits(const char*& at, const char* end, std::uint64_t& value) {
+    for (; at != end; ++at) {
+        const auto digit = static_cast<unsigned char>(*at - '0');
+        if (digit > 9) break;
+        value = value * 10 + digit;
+    }
+}
+
+/// The end of a plain real field from p on, after its digits: blanks only, or an exponent of at
+/// most most_digits digits (a letter E, e, D or d with an optional sign, or a sign alone) and then
+/// blanks. False for anything else; written is the exponent when has_exponent.
+[[gnu::always_inline]] inline bool read_plain_field_end(const char* p, const char* end, std::ptrdiff_t most_digits,
+                                                        std::int64_t& written, bool& has_exponent) {
+    has_exponent = p != end && *p != ' ';
+    if (has_exponent) {
+        if (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd') ++p;
+        bool negative = false;
+        if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+        const char* const digits_start = p;
+        std::uint64_t value = 0;  // wraps only past most_digits, and is then refused
+        take_decimal_digits(p, end, value);
+        if (p == digits_start || p - digits_start > most_digits) return false;
+        written = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+    }
+    while (p != end && *p == ' ') ++p;
+    return p == end;
+}
+
 /// The usual real field: blanks, a sign, at most 19 digits with at most one decimal symbol, an
 /// exponent of at most four digits, blanks; not under BZ. Its value is
 /// significand * 10^exponent, negated if negative.
@@ -120,38 +149,21 @@ struct usual_real {
     const bool negative = *p == '-';
     if (negative || *p == '+') ++p;
     std::uint64_t significand = 0;
-    const auto take_digits = [end](const char*& at, std::uint64_t& value) {
-        for (; at != end; ++at) {
-            const auto digit = static_cast<unsigned char>(*at - '0');
-            if (digit > 9) break;
-            value = value * 10 + digit;
-        }
-    };
     const char* const digits_start = p;
-    take_digits(p, significand);
+    take_decimal_digits(p, end, significand);
     std::ptrdiff_t count = p - digits_start;
     std::int64_t exponent = -static_cast<std::int64_t>(settings.fraction_digits > 0 ? settings.fraction_digits : 0);
     if (p != end && *p == settings.decimal_symbol) {
         const char* const fraction_start = ++p;
-        take_digits(p, significand);
+        take_decimal_digits(p, end, significand);
         count += p - fraction_start;
         exponent = fraction_start - p;
     }
     if (count == 0 || count > most_digits) return false;
-    if (p != end && *p != ' ') {
-        if (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd') ++p;
-        bool exponent_negative = false;
-        if (p != end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
-        const char* const exponent_start = p;
-        std::uint64_t written = 0;
-        take_digits(p, written);
-        if (p == exponent_start || p - exponent_start > most_exponent_digits) return false;
-        exponent += exponent_negative ? -static_cast<std::int64_t>(written) : static_cast<std::int64_t>(written);
-    } else {
-        exponent -= settings.scale;
-    }
-    while (p != end && *p == ' ') ++p;
-    if (p != end) return false;
+    std::int64_t written = 0;
+    bool has_exponent = false;
+    if (!read_plain_field_end(p, end, most_exponent_digits, written, has_exponent)) return false;
+    exponent += has_exponent ? written : -settings.scale;
     out = {significand, exponent, negative};
     return true;
 }
