@@ -174,9 +174,7 @@ void integer_field_alone(benchmark::State& state) {
     std::size_t i = 0;
     int n = 0;
     for (auto _ : state) {
-        fixedtext::detail::decimal_integer value;
-        (void)fixedtext::detail::read_decimal_integer(set.fields[i], {}, value);
-        (void)fixedtext::detail::store_integer(value, &n, sizeof n, true);
+        (void)fixedtext::detail::read_integer_value(set.fields[i], {}, &n, sizeof n, true);
         benchmark::DoNotOptimize(n);
         i = (i + 1) % field_count;
     }

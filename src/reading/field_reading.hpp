@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,44 @@ field_status read_decimal_integer(std::string_view field, blank_rule blanks, dec
 /// Stores value into an integer of size bytes (1, 2, 4 or 8), signed or not; overflow when it
 /// does not fit, nothing stored then.
 field_status store_integer(const decimal_integer& value, void* at, unsigned size, bool is_signed);
+
+/// An Iw field stored into an integer of size bytes as an input statement reads it: the usual
+/// field (blanks, a sign, at most 18 digits, blanks) in one pass stored at once, any other by
+/// read_decimal_integer and store_integer.
+[[gnu::always_inline]] inline field_status read_integer_value(std::string_view field, blank_rule blanks, void* at,
+                                                              unsigned size, bool is_signed) {
+    constexpr std::ptrdiff_t most_digits = 18;  // below 2^63 whatever they are
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    while (p != end && *p == ' ') ++p;
+    decimal_integer value;
+    if (!blanks.blanks_are_zeros && p != end) [[likely]] {
+        value.negative = *p == '-';
+        if (value.negative || *p == '+') ++p;
+        const char* const digits_start = p;
+        std::uint64_t magnitude = 0;
+        for (; p != end; ++p) {
+            const auto digit = static_cast<unsigned char>(*p - '0');
+            if (digit > 9) break;
+            magnitude = magnitude * 10 + digit;
+        }
+        const std::ptrdiff_t count = p - digits_start;
+        while (p != end && *p == ' ') ++p;
+        if (p == end && count != 0 && count <= most_digits) [[likely]] {
+            if (size == 4 && is_signed) {
+                // The usual target, an int: in range when the magnitude is at most 2^31 - 1, or 2^31 negated.
+                if (magnitude > std::uint64_t{0x7FFFFFFF} + (value.negative ? 1 : 0)) return field_status::overflow;
+                const auto v = static_cast<std::uint32_t>(value.negative ? 0 - magnitude : magnitude);
+                std::memcpy(at, &v, sizeof v);
+                return field_status::ok;
+            }
+            value.magnitude = magnitude;
+            return store_integer(value, at, size, is_signed);
+        }
+    }
+    const field_status status = read_decimal_integer(field, blanks, value);
+    return status == field_status::ok ? store_integer(value, at, size, is_signed) : status;
+}
 
 /// Bw, Ow, Zw: digits of base 2^bits_per_digit (1, 3 or 4; a-f and A-F), no sign; the bit
 /// pattern, overflow when it needs more than target_bits bits.

@@ -221,11 +221,8 @@ private:
             store_bit_pattern(pattern, at, t.size);
             return;
         }
-        decimal_integer value;
-        check(read_decimal_integer(chars, settings_.blanks, value), first_column, "Bad value during integer read",
-              "Value overflowed during integer read");
-        check(store_integer(value, at, t.size, t.is_signed), first_column, "Bad value during integer read",
-              "Value overflowed during integer read");
+        check(read_integer_value(chars, settings_.blanks, at, t.size, t.is_signed), first_column,
+              "Bad value during integer read", "Value overflowed during integer read");
     }
 
     // Aw: exactly w characters, blanks kept; A without w: the rest of the record.
