@@ -17,7 +17,7 @@ CASES = [
     ("(I20)", (-(2**63),), "-9223372036854775808"),
     ("(Z8)", (np.int32(-1),), "FFFFFFFF"),
     ("(Z16)", (-1,), "FFFFFFFFFFFFFFFF"),
-    ("(Z4)", (np.int16(-1),), "****"),
+    ("(Z4)", (np.int16(-1),), "FFFF"),  # the bits at the dtype's width
     ("(L3)", (True,), "  T"),
     ("(L3)", (np.bool_(False),), "  F"),
     ("(A,I8)", ("Iteracja numer ", 1), "Iteracja numer        1"),
