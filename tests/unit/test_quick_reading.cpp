@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The quick routes of reading a real: a usual field's significand rounded by one floating-point
-// operation (RN) or by one product with a power of ten (every mode) must give what the exact
-// conversion of its digits gives, and the floating-point route must not follow a rounding mode
-// the program set for its own arithmetic.
+// The quick routes of reading: a usual field read in one pass as the full readers read it; its
+// significand rounded by one floating-point operation (RN) or by one product with a power of ten
+// (every mode) as the exact conversion of its digits rounds it; and the floating-point route
+// never following a rounding mode the program set for its own arithmetic.
 #include <array>
 #include <bit>
 #include <cfenv>
@@ -97,6 +97,72 @@ void expect_quick_routes_agree(std::uint64_t seed) {
 TEST(quick_reading, routes_agree_with_the_exact_conversion_for_doubles) { expect_quick_routes_agree<double>(2501); }
 
 TEST(quick_reading, routes_agree_with_the_exact_conversion_for_floats) { expect_quick_routes_agree<float>(2502); }
+
+// A field as the quick readers meet it: mostly a number in the usual shape, with or without its
+// symbol, exponent, sign and blanks, sometimes one character off it.
+std::string draw_field(std::mt19937_64& draw) {
+    std::string field(draw() % 4, ' ');
+    if (draw() % 3 == 0) field += draw() % 2 == 0 ? '-' : '+';
+    for (auto k = draw() % 21; k > 0; --k) field += static_cast<char>('0' + draw() % 10);
+    if (draw() % 3 != 0) field += draw() % 5 == 0 ? ',' : '.';
+    for (auto k = draw() % 21; k > 0; --k) field += static_cast<char>('0' + draw() % 10);
+    if (draw() % 2 == 0) {
+        field += "EeDd+-"[draw() % 6];
+        if (draw() % 2 == 0) field += draw() % 2 == 0 ? '-' : '+';
+        for (auto k = draw() % 6; k > 0; --k) field += static_cast<char>('0' + draw() % 10);
+    }
+    field.append(draw() % 3, ' ');
+    if (draw() % 8 == 0 && !field.empty()) field[draw() % field.size()] = " +-.x0"[draw() % 6];
+    return field;
+}
+
+template <typename Real>
+field_status read_by_digits(std::string_view chars, const real_reading& settings, read_rounding mode, Real& out) {
+    digit_room digits;
+    real_field field;
+    const field_status status = read_real_field(chars, settings, digits, field);
+    if (status != field_status::ok) return status;
+    if (field.what != real_field::kind::number) return read_real_value(chars, settings, mode, digits, out);
+    return decimal_to_real(field.value, mode, out) ? field_status::ok : field_status::overflow;
+}
+
+TEST(quick_reading, usual_fields_read_as_the_full_readers_read_them) {
+    std::mt19937_64 draw(2503);
+    for (int i = 0; i < 100000; ++i) {
+        const std::string field = draw_field(draw);
+        real_reading settings;
+        settings.fraction_digits = static_cast<std::int32_t>(draw() % 4);
+        settings.scale = static_cast<std::int32_t>(draw() % 5) - 2;
+        settings.decimal_symbol = draw() % 4 == 0 ? ',' : '.';
+        settings.blanks.blanks_are_zeros = draw() % 8 == 0;
+        SCOPED_TRACE("'" + field + "'");
+        for (const read_rounding mode : every_mode) {
+            digit_room digits;
+            double quick = 1.5;
+            double full = 1.5;
+            ASSERT_EQ(read_real_value(field, settings, mode, digits, quick),
+                      read_by_digits(field, settings, mode, full));
+            ASSERT_EQ(bits_of(quick), bits_of(full));
+            float quick_single = 1.5f;
+            float full_single = 1.5f;
+            ASSERT_EQ(read_real_value(field, settings, mode, digits, quick_single),
+                      read_by_digits(field, settings, mode, full_single));
+            ASSERT_EQ(bits_of(quick_single), bits_of(full_single));
+        }
+        // The same characters as an integer field, into every width.
+        for (const unsigned size : {1u, 2u, 4u, 8u}) {
+            for (const bool is_signed : {true, false}) {
+                std::uint64_t quick = 0x5A5A5A5A5A5A5A5A;
+                std::uint64_t full = quick;
+                decimal_integer value;
+                field_status status = read_decimal_integer(field, settings.blanks, value);
+                if (status == field_status::ok) status = store_integer(value, &full, size, is_signed);
+                ASSERT_EQ(read_integer_value(field, settings.blanks, &quick, size, is_signed), status);
+                ASSERT_EQ(quick, full) << "size " << size;
+            }
+        }
+    }
+}
 
 // The program's own rounding mode: RN input still rounds to nearest, and the default arithmetic
 // is given back.
