@@ -36,6 +36,8 @@ file_status status_of(int fd) {
 
 bool is_terminal(int fd) { return system_calls_in_use().is_terminal(fd); }
 
+bool is_appending(int fd) { return system_calls_in_use().is_appending(fd); }
+
 int duplicate_at_least(int fd, int min_fd, int* error) {
     return repeated([&] { return system_calls_in_use().duplicate_at_least(fd, min_fd, error); }, error);
 }

@@ -102,6 +102,11 @@ int posix_status(int fd, file_status* status, int* error) {
 
 bool posix_is_terminal(int fd) { return ::isatty(fd) == 1; }
 
+bool posix_is_appending(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_APPEND) != 0;
+}
+
 int posix_duplicate_at_least(int fd, int min_fd, int* error) {
     return failed(::fcntl(fd, F_DUPFD_CLOEXEC, min_fd), error);
 }
@@ -190,6 +195,7 @@ const system_calls platform_system_calls = {
     .open = posix_open,
     .status = posix_status,
     .is_terminal = posix_is_terminal,
+    .is_appending = posix_is_appending,
     .duplicate_at_least = posix_duplicate_at_least,
     .write = posix_write,
     .sync_data = posix_sync_data,

@@ -70,6 +70,9 @@ int windows_status(int fd, file_status* status, int* error) {
 
 bool windows_is_terminal(int fd) { return _isatty(fd) != 0; }
 
+// The runtime keeps a descriptor's append mode to itself.
+bool windows_is_appending(int) { return false; }
+
 int windows_duplicate_at_least(int fd, int min_fd, int* error) {
     // No call takes a lower bound here: keep the low duplicates open until one lands high enough.
     constexpr int most_held = 64;
@@ -168,6 +171,7 @@ const system_calls platform_system_calls = {
     .open = windows_open,
     .status = windows_status,
     .is_terminal = windows_is_terminal,
+    .is_appending = windows_is_appending,
     .duplicate_at_least = windows_duplicate_at_least,
     .write = windows_write,
     .sync_data = windows_sync_data,

@@ -80,7 +80,7 @@ std::int32_t unit_taken(const statement& s) {
     return unit;
 }
 
-// Also made again when the program closed every channel since the thread's last statement.
+// Made again only after the thread's channel was forgotten; closing every channel leaves it.
 std::int32_t thread_sink_unit() {
     thread_sink_channel& own = sink_channel_of_thread;
     end_statement();
@@ -94,6 +94,7 @@ std::int32_t thread_sink_unit() {
     c.byte_stream.operations = &sink_operations;
     c.byte_stream.owns_descriptor = false;
     c.terminator = "\n";
+    c.thread_own = true;
     if (!allocate_record_buffer(c, file_record_buffer_size)) fail_os("Memory allocation failed");
     c.bytes = &c.byte_stream;
     release_channel();
@@ -121,6 +122,7 @@ void connect_lent_descriptor(const statement& s, int fd) {
     stream_shape shape = shape_of_descriptor(fd, status);
     shape.sync_at_close = s.sync_at_close;
     shape.buffer_size = s.buffer_size;
+    shape.lent = true;
     if (!open_stream(c.byte_stream, fd, shape) || !allocate_record_buffer(c, file_record_buffer_size) ||
         !set_name(c, s.file_name)) {
         fail_os("Memory allocation failed");

@@ -544,7 +544,7 @@ TEST(channel_open, file_never_takes_a_standard_descriptor) {
     expect_run({"descriptor 1 closed",
                 {"open", "1", "30.dat", "text", "6", "console", "text", "1", "file", "close", "1"},
                 2,
-                "Tabrix runtime error: " + std::string(std::strerror(EBADF)) + "\n"},
+                "Tabrix runtime error: " + std::string(std::strerror(EBADF)) + " (record 1 was not written)\n"},
                how);
     EXPECT_EQ(read_file(dir / "30.dat"), " file\n");
 }
@@ -590,43 +590,57 @@ TEST(channel_records, records_of_a_file_left_open_reach_it_at_exit) {
     EXPECT_EQ(read_file(dir / "30.dat"), records(1, 3));
 }
 
+// How many of the probe's records, from the first, fit in bytes.
+int records_within(std::size_t bytes) {
+    int count = 0;
+    for (std::size_t used = 0; (used += records(count + 1, count + 1).size()) <= bytes;) ++count;
+    return count;
+}
+
 TEST(channel_records, write_failures_end_the_run_with_status_2) {
     const std::string no_space = std::strerror(ENOSPC);
+    // The failure names the completed records that never reached their file.
+    const std::string first_lost = no_space + " (record 1 was not written)";
+    const std::string three_lost = no_space + " (records 1 to 3 were not written)";
+    const std::string buffer_lost =
+        no_space + " (records 1 to " + std::to_string(records_within(8192)) + " were not written)";
     const std::string full_unit = " (unit = 1, file = '/dev/full')";
     const struct {
         probe_row row;
         bool console_full;
         std::optional<std::string> file;  // what 30.dat holds afterwards
     } rows[] = {
-        {{"console at exit", {"text", "6", "lost"}, 2, "Tabrix runtime error: " + no_space + "\n"}, true, std::nullopt},
+        {{"console at exit", {"text", "6", "lost"}, 2, "Tabrix runtime error: " + first_lost + "\n"},
+         true,
+         std::nullopt},
         {{"console at flush_all_channels, after a file was written",
           {"open", "1", "30.dat", "records", "1", "3", "text", "6", "lost", "flush", "text", "1", "never"},
           2,
-          "Tabrix runtime error: " + no_space + "\n"},
+          "Tabrix runtime error: " + first_lost + "\n"},
          true,
          records(1, 3)},
         {{"records of closed files stay",
           {"open", "1", "30.dat", "records", "1", "2", "close", "1", "text", "6", "lost"},
           2,
-          "Tabrix runtime error: " + no_space + "\n"},
+          "Tabrix runtime error: " + first_lost + "\n"},
          true,
          records(1, 2)},
         {{"file at st_close",
           {"open", "1", "/dev/full", "records", "1", "3", "close", "1"},
           2,
-          failure_at(3, full_unit, no_space)},
+          failure_at(3, full_unit, three_lost)},
          false,
          std::nullopt},
         {{"file while making room in the buffer",
           {"open", "1", "/dev/full", "records", "1", "1000", "close", "1"},
           2,
-          failure_at(2, full_unit, no_space)},
+          failure_at(2, full_unit, buffer_lost)},
          false,
          std::nullopt},
         {{"file left open at exit",
           {"open", "1", "/dev/full", "records", "1", "3"},
           2,
-          "Tabrix runtime error: " + no_space + "\n"},
+          "Tabrix runtime error: " + three_lost + "\n"},
          false,
          std::nullopt},
     };

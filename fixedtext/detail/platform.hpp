@@ -16,6 +16,7 @@ int open_file(const char* name, open_access access, int* error);
 // known is false when the status cannot be read.
 file_status status_of(int fd);
 bool is_terminal(int fd);
+bool is_appending(int fd);
 int duplicate_at_least(int fd, int min_fd, int* error);
 // One call each; -1 with *error on failure. write_some may write fewer bytes than asked.
 long write_some(int fd, const void* data, std::size_t size, int* error);

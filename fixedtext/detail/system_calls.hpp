@@ -31,6 +31,9 @@ struct system_calls {
     // 0 with the file's kind, size and identity, or -1.
     int (*status)(int fd, file_status* status, int* error);
     bool (*is_terminal)(int fd);
+    // Whether every write to fd lands at the end of its file (O_APPEND); false where the platform
+    // cannot tell.
+    bool (*is_appending)(int fd);
     // A duplicate of fd numbered min_fd or above, not inherited by commands either.
     int (*duplicate_at_least)(int fd, int min_fd, int* error);
     // May write fewer bytes than asked. A FIFO that takes nothing for write_wait_seconds fails
