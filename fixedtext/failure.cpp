@@ -143,9 +143,9 @@ public:
             const auto first = static_cast<unsigned long long>(lost.first_record);
             const auto last = static_cast<unsigned long long>(lost.last_record);
             char text[80];
-            const int length = first == last
-                                   ? std::snprintf(text, sizeof text, "record %llu was not written", first)
-                                   : std::snprintf(text, sizeof text, "records %llu to %llu were not written", first, last);
+            const int length =
+                first == last ? std::snprintf(text, sizeof text, "record %llu was not written", first)
+                              : std::snprintf(text, sizeof text, "records %llu to %llu were not written", first, last);
             note(std::string_view(text, length > 0 ? static_cast<std::size_t>(length) : 0));
         }
         if (lost.partial_record_left) note("the file ends in part of a record");

@@ -433,7 +433,8 @@ TEST(output_file_destructor, a_failing_close_ends_the_process_with_its_report) {
             static const fixedtext::platform::replaced_system_calls replaced(no_write);
         },
         testing::ExitedWithCode(2),
-        "^At line [0-9]+ of file .*test_failure_mode.cpp\nTabrix runtime error: No space left on device \\(record 1 was not written\\)\n$");
+        "^At line [0-9]+ of file .*test_failure_mode.cpp\nTabrix runtime error: No space left on device \\(record 1 "
+        "was not written\\)\n$");
 }
 
 class units : public captured_failures::fixture {

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "fixedtext/channel.hpp"
+#include "fixedtext/detail/private_channels.hpp"
 #include "fixedtext/failure_mode.hpp"
 #include "fixedtext/format.hpp"
+#include "fixedtext/record.hpp"
 #include "support/captured_failures.hpp"
 
 namespace {
@@ -60,13 +62,32 @@ TEST(format, format_to_writes_through_any_output_iterator) {
     EXPECT_EQ(std::string(chars.begin(), chars.end()), "cba");
 }
 
-// A program that closes every channel closes the thread's format channel too; it comes back.
+// A program that closes every channel leaves the thread's format channel to the thread.
 TEST(format, the_threads_channel_comes_back_after_every_channel_was_closed) {
     captured_failures::install();
     const std::string before = format("(I2)", 1);
-    fixedtext::close_all_channels();  // also the thread's format channel, which comes back
+    fixedtext::close_all_channels();
     EXPECT_EQ(format("(I2)", 2), " 2");
     EXPECT_EQ(before, " 1");
+    captured_failures::uninstall();
+}
+
+// Another thread's close_all_channels can fall between the moment format finds its thread's
+// channel and the statement on it: here in that order, one after the other. The channel is still
+// there, and the record goes through instead of failing with "Unit is not connected".
+TEST(format, closing_every_channel_between_a_formats_lookup_and_its_record_takes_nothing_from_it) {
+    captured_failures::install();
+    std::string records;
+    const fixedtext::detail::record_sink into_records{
+        [](void* text, const char* data, std::size_t size) { static_cast<std::string*>(text)->append(data, size); },
+        &records};
+    {
+        const fixedtext::detail::sink_channel own(into_records);
+        fixedtext::close_all_channels();
+        EXPECT_NO_THROW(fixedtext::format_record(fixedtext::statement{own.unit(), "t", 1, {}}, "(I3)", {7}));
+    }
+    EXPECT_EQ(records, "  7\n");
+    EXPECT_EQ(captured_failures::report(), "");
     captured_failures::uninstall();
 }
 

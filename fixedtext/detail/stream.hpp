@@ -79,7 +79,7 @@ struct stream {
     std::uint64_t first_lost = 0;
     std::uint64_t last_lost = 0;
     bool partial_record_left = false;
-    std::uint64_t records = 0;  // handed to the stream since the connection began
+    std::uint64_t records = 0;           // handed to the stream since the connection began
     platform::file_offset position = 0;  // of the descriptor; bytes in the buffer lie beyond it
     // Where this connection's first write-out began; a cut never goes below it. -1: not yet.
     platform::file_offset began_at = -1;

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -286,7 +287,13 @@ void check_report(const program& prog, const fault_class& fault, const shared_st
         message = fault.persist ? "Permission denied trying to open file '" + target + "'"
                                 : "Cannot write to file opened for READ";
     }
-    if (report_lines.back() != "Tabrix runtime error: " + message) {
+    // A refused write names the completed records that never reached the file.
+    const string failure_line = "Tabrix runtime error: " + message;
+    const std::regex lost_note(R"( \((record [0-9]+ was|records [0-9]+ to [0-9]+ were) not written\))");
+    const bool noted = fault.kind == faults::kind_write && report_lines.back().size() > failure_line.size() &&
+                       report_lines.back().compare(0, failure_line.size(), failure_line) == 0 &&
+                       std::regex_match(report_lines.back().substr(failure_line.size()), lost_note);
+    if (report_lines.back() != failure_line && !noted) {
         problems.push_back("failure line " + show(report_lines.back()) + ", want message " + show(message));
     }
 
