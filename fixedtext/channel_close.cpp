@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // st_close, and the flush and close of every channel: before a shell command and at process end.
+#include <initializer_list>
 #include <mutex>
 
 #include "fixedtext/channel.hpp"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -125,6 +126,21 @@ long posix_write(int fd, const void* data, std::size_t size, int* error) {
     return failed(static_cast<long>(::write(fd, data, size)), error);
 }
 
+static_assert(sizeof(sigset_t) <= sizeof(held_signals), "held_signals has room for a signal mask");
+
+void posix_hold_signals(held_signals* saved) {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM}) {
+        sigaddset(&ending, signal_number);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &ending, reinterpret_cast<sigset_t*>(saved->room));
+}
+
+void posix_release_signals(const held_signals* saved) {
+    ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved->room), nullptr);
+}
+
 int posix_sync_data(int fd, int* error) { return failed(::fdatasync(fd), error); }
 
 int posix_start_write_back(int fd, file_offset offset, file_offset length, int* error) {
@@ -198,6 +214,8 @@ const system_calls platform_system_calls = {
     .is_appending = posix_is_appending,
     .duplicate_at_least = posix_duplicate_at_least,
     .write = posix_write,
+    .hold_signals = posix_hold_signals,
+    .release_signals = posix_release_signals,
     .sync_data = posix_sync_data,
     .start_write_back = posix_start_write_back,
     .seek = posix_seek,

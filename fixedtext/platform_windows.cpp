@@ -121,6 +121,10 @@ int windows_truncate(int fd, file_offset length, int* error) {
     return 0;
 }
 
+// No signal is sent to end a process here.
+void windows_hold_signals(held_signals*) {}
+void windows_release_signals(const held_signals*) {}
+
 int windows_sync_data(int fd, int* error) {
     const int result = _commit(fd);
     if (result != 0) *error = errno;
@@ -174,6 +178,8 @@ const system_calls platform_system_calls = {
     .is_appending = windows_is_appending,
     .duplicate_at_least = windows_duplicate_at_least,
     .write = windows_write,
+    .hold_signals = windows_hold_signals,
+    .release_signals = windows_release_signals,
     .sync_data = windows_sync_data,
     .start_write_back = windows_start_write_back,
     .seek = windows_seek,

@@ -110,7 +110,7 @@ void refuse_after(stream& s, int error, bool from_buffer, std::size_t whole, std
 
 // from_buffer: the bytes are the buffer, whose record ends are marked; otherwise they are one
 // record, the statement's own, which is not yet counted.
-int write_fully(stream& s, const void* data, std::size_t size, bool from_buffer, int* error) {
+int write_all(stream& s, const void* data, std::size_t size, bool from_buffer, int* error) {
     if (s.began_at < 0 && !s.appending) find_where_writing_begins(s);
     const char* next = static_cast<const char*>(data);
     std::size_t done = 0;
@@ -134,6 +134,17 @@ int write_fully(stream& s, const void* data, std::size_t size, bool from_buffer,
     }
     start_early_write_back(s);
     return 0;
+}
+
+// Every write-out ends at the end of a record, but a kill that comes while one is under way would
+// have the system stop it at a page boundary, in the middle of a record. For a regular file the
+// signals that are sent to end a process wait until the write-out is done, so that a kill leaves
+// whole records. Not for a record larger than the buffer, whose write may take long, nor for a
+// pipe or a terminal, which may wait for their reader for as long as it likes.
+int write_fully(stream& s, const void* data, std::size_t size, bool from_buffer, int* error) {
+    if (s.special || size > s.capacity) return write_all(s, data, size, from_buffer, error);
+    const platform::signals_held held;
+    return write_all(s, data, size, from_buffer, error);
 }
 
 int set_length_of(stream& s, file_offset length, int* error) {

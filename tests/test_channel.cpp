@@ -241,11 +241,14 @@ struct memory_descriptor {
     bool full = false;
     std::vector<int> closed;
     std::vector<std::string> content_at_set_length;
+    int signals_held = 0;  // hold_signals less release_signals so far
+    std::vector<bool> held_at_write;
 };
 memory_descriptor* device = nullptr;
 
 long stand_in_write(int, const void* data, std::size_t size, int* error) {
     ++device->calls;
+    device->held_at_write.push_back(device->signals_held > 0);
     if (device->full) {
         *error = ENOSPC;
         return -1;
@@ -268,9 +271,14 @@ int stand_in_close(int fd, int*) {
     return 0;
 }
 
+void stand_in_hold_signals(fixedtext::platform::held_signals*) { ++device->signals_held; }
+void stand_in_release_signals(const fixedtext::platform::held_signals*) { --device->signals_held; }
+
 fixedtext::platform::system_calls stand_in_calls() {
     fixedtext::platform::system_calls calls = fixedtext::platform::platform_system_calls;
     calls.write = stand_in_write;
+    calls.hold_signals = stand_in_hold_signals;
+    calls.release_signals = stand_in_release_signals;
     calls.truncate = stand_in_set_length;
     calls.close = stand_in_close;
     return calls;
@@ -309,6 +317,43 @@ TEST_F(stream_over_stand_in, partial_and_interrupted_writes_are_continued) {
         // The cut sees every byte written before it.
         EXPECT_EQ(memory.content_at_set_length, std::vector<std::string>{memory.content});
         EXPECT_EQ(memory.closed, std::vector<int>{42});
+    }
+}
+
+// A kill during a write-out to a regular file would leave part of a record (the system stops a
+// write at a page boundary): the signals sent to end a process wait for the write-out. Not for a
+// pipe or a terminal, which may wait for their reader, nor for a record larger than the buffer.
+TEST_F(stream_over_stand_in, write_outs_to_a_regular_file_hold_back_the_signals_that_end_a_process) {
+    const struct {
+        const char* what;
+        bool special;
+        bool buffered;
+        std::size_t record;
+        int records;
+        bool held;
+    } rows[] = {
+        {"regular file, full buffers", false, true, 100, 200, true},
+        {"regular file, a record alone beyond half the buffer", false, true, 6000, 2, true},
+        {"regular file, a record larger than the buffer", false, true, 9000, 1, false},
+        {"pipe", true, true, 100, 200, false},
+        {"terminal", true, false, 100, 3, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        memory = memory_descriptor{};
+        fixedtext::stream_shape shape;
+        shape.buffered = r.buffered;
+        shape.special = r.special;
+        shape.length = r.special ? -1 : 0;
+        auto s = fixedtext::make_stream(42, shape);
+        const std::string record = std::string(r.record - 1, 'r') + "\n";
+        int error = 0;
+        for (int k = 0; k < r.records; ++k) ASSERT_EQ(s->write(record.data(), record.size(), &error), 0);
+        ASSERT_EQ(s->close(&error), 0);
+        EXPECT_EQ(memory.content.size(), r.record * static_cast<std::size_t>(r.records));
+        ASSERT_FALSE(memory.held_at_write.empty());
+        for (const bool held : memory.held_at_write) EXPECT_EQ(held, r.held);
+        EXPECT_EQ(memory.signals_held, 0);
     }
 }
 

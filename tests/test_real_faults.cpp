@@ -323,6 +323,41 @@ TEST_F(real_faults, closed_pipe_at_exit_keeps_no_file_from_its_records) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// SIGTERM while records stream into a file: whatever moment it comes, the file ends in a whole
+// record. (Without the signals held across each write-out, the system stops the write under way
+// at a page boundary, and about one kill in fifteen left part of a record.)
+
+TEST_F(real_faults, sigterm_while_writing_leaves_whole_records) {
+    constexpr int kills = 100;
+    int partial = 0;
+    for (int k = 0; k < kills; ++k) {
+        unlink(path("f.txt").c_str());
+        test_support::launch l = how(channel_probe, {"open", "1", "f.txt", "records", "1", "100000000"});
+        l.out = test_support::output::file("/dev/null");
+        test_support::started child = test_support::start(l);
+        // The kill comes at a different point of the stream each time, once the writing is well
+        // under way.
+        const off_t reached = (off_t{64} << 10) * (1 + k % 16);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        struct stat info {};
+        while ((stat(path("f.txt").c_str(), &info) != 0 || info.st_size < reached) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200 + 37 * (k % 11)));
+        }
+        kill(child.pid, SIGTERM);
+        int raw = 0;
+        ASSERT_EQ(waitpid(child.pid, &raw, 0), child.pid);
+        test_support::ending end = test_support::decode(raw);
+        test_support::finish(child, end);
+        ASSERT_TRUE(!end.exited && end.signal == SIGTERM) << end.describe();
+        const string content = file("f.txt").value_or("");
+        ASSERT_GE(content.size(), static_cast<std::size_t>(reached));
+        if (content.back() != '\n') ++partial;
+    }
+    EXPECT_EQ(partial, 0) << "of " << kills << " kills";
+}
+
+// ---------------------------------------------------------------------------------------------
 // Storage limits from the very start: every limit ends with status 1 and the report, or the run
 // is whole; never an abort. Below some size the loader cannot map the libraries and the program
 // never starts, which the loader reports itself with status 127.

@@ -24,6 +24,18 @@ file_offset seek(int fd, file_offset offset, int whence, int* error);
 int set_length(int fd, file_offset length, int* error);
 int close_descriptor(int fd, int* error);
 int sync_data(int fd, int* error);
+// For as long as it lives, the signals that end a process from outside wait in this thread: a
+// write-out under way completes before one of them takes effect.
+class signals_held {
+public:
+    signals_held();
+    ~signals_held();
+    signals_held(const signals_held&) = delete;
+    signals_held& operator=(const signals_held&) = delete;
+
+private:
+    held_signals saved_;
+};
 // A hint that the data in [offset, offset + length) may go to the device now; a failure changes
 // nothing, so none is reported.
 void start_write_back(int fd, file_offset offset, file_offset length);
