@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -530,14 +529,18 @@ TEST_F(real_faults, fifo_with_a_reader_gets_every_record_and_a_stalled_one_is_re
     EXPECT_ENDED_WITH(end, 2);
     // The records lost are those of the buffer the reader never took: at most a buffer's worth,
     // numbered within the 20000.
-    const std::regex stalled(
-        "At line 2 of file probe \\(unit = 1, file = 'f'\\)\n"
-        "Tabrix runtime error: The FIFO's reader took nothing for 10 seconds \\(records ([0-9]+) to ([0-9]+) were not "
-        "written(; the file ends in part of a record)?\\)\n");
-    std::smatch numbers;
-    ASSERT_TRUE(std::regex_match(report_, numbers, stalled)) << report_;
-    const long first_lost = std::stol(numbers[1]);
-    const long last_lost = std::stol(numbers[2]);
+    const string stalled_prefix =
+        "At line 2 of file probe (unit = 1, file = 'f')\n"
+        "Tabrix runtime error: The FIFO's reader took nothing for 10 seconds (records ";
+    ASSERT_EQ(report_.rfind(stalled_prefix, 0), 0u) << report_;
+    long first_lost = 0;
+    long last_lost = 0;
+    int note_end = 0;
+    const string note = report_.substr(stalled_prefix.size());
+    ASSERT_EQ(std::sscanf(note.c_str(), "%ld to %ld were not written%n", &first_lost, &last_lost, &note_end), 2)
+        << report_;
+    const string rest = note.substr(static_cast<std::size_t>(note_end));
+    EXPECT_TRUE(rest == ")\n" || rest == "; the file ends in part of a record)\n") << report_;
     EXPECT_LT(first_lost, last_lost);
     EXPECT_LE(last_lost, 20000);
     EXPECT_LE(last_lost - first_lost + 1, 8192 / 12);
