@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // format and format_to: records into a growing text or through an iterator, LF between them, the
 // caller's line in failure reports.
+#include <atomic>
 #include <cstdio>
 #include <iterator>
 #include <list>
@@ -89,6 +90,37 @@ TEST(format, closing_every_channel_between_a_formats_lookup_and_its_record_takes
     EXPECT_EQ(records, "  7\n");
     EXPECT_EQ(captured_failures::report(), "");
     captured_failures::uninstall();
+}
+
+// The same race as it happens: threads formatting while another closes every channel in a loop.
+// Before the threads' channels were left alone, some hundreds of 400,000 calls failed this way.
+TEST(format, threads_format_while_another_closes_every_channel) {
+    constexpr int writer_count = 4;
+    constexpr int calls = 20000;
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    std::atomic<int> wrong{0};
+    std::thread closer([&] {
+        while (!done.load()) fixedtext::close_all_channels();
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < writer_count; ++t) {
+        writers.emplace_back([&] {
+            const fixedtext::scoped_failure_mode in_mode(fixedtext::failure_mode::throw_exception);
+            for (int k = 0; k < calls; ++k) {
+                try {
+                    if (format("(I6)", k) != std::to_string(k).insert(0, 6 - std::to_string(k).size(), ' ')) ++wrong;
+                } catch (const fixedtext::failure&) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    done.store(true);
+    closer.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(format, failures_carry_the_callers_line_in_either_mode) {
