@@ -210,11 +210,14 @@ std::vector<float> whole_rows(const std::vector<float>& values) {
 }
 
 // Statements alternate between the formats: each one finds the other's in the slot used last.
+// Real: float, or double for the same values as doubles (edited in place as flat records too).
+template <typename Real = float>
 void time_format_record(benchmark::State& state, const std::vector<float>& values,
                         std::initializer_list<std::string_view> formats) {
     const std::vector<std::string_view> turns(formats);
     std::size_t turn = 0;
-    const std::vector<float> rows = whole_rows(values);
+    const std::vector<float> singles = whole_rows(values);
+    const std::vector<Real> rows(singles.begin(), singles.end());
     const temporary_file file;
     // A 64 KiB buffer and a close that leaves the data's way to the device to the system, as the
     // reference's.
@@ -326,6 +329,11 @@ void register_record_benchmarks() {
         benchmark::RegisterBenchmark(("format_record/3F12.6+3F16.2/" + inputs.name).c_str(),
                                      [&inputs, rows](benchmark::State& state) {
                                          time_format_record(state, inputs.values, {"(3F12.6)", "(3F16.2)"});
+                                         state.counters["inputs"] = rows;
+                                     });
+        benchmark::RegisterBenchmark(("format_record_doubles/3F12.6/" + inputs.name).c_str(),
+                                     [&inputs, rows](benchmark::State& state) {
+                                         time_format_record<double>(state, inputs.values, {"(3F12.6)"});
                                          state.counters["inputs"] = rows;
                                      });
         benchmark::RegisterBenchmark(

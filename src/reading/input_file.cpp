@@ -135,7 +135,7 @@ struct input_file::state final : detail::record_input {
 };
 
 input_file::input_file(const std::filesystem::path& path, failure_mode mode, source_location where) : mode_(mode) {
-    const scoped_failure_mode in_mode(mode_);
+    const detail::interface_scope in_interface(mode_);
     const statement s = statement_at(where);
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored))
@@ -158,14 +158,14 @@ input_file::input_file(const std::filesystem::path& path, failure_mode mode, sou
 }
 
 input_file::input_file(std::FILE* file, failure_mode mode, source_location where) : mode_(mode) {
-    const scoped_failure_mode in_mode(mode_);
+    const detail::interface_scope in_interface(mode_);
     if (file == nullptr) fail_statement_errno(statement_at(where), EBADF);
     state_ = detail::with_storage([] { return std::make_unique<state>(); });
     state_->file = file;
 }
 
 input_file::input_file(lent_descriptor fd, failure_mode mode, source_location where) : mode_(mode) {
-    const scoped_failure_mode in_mode(mode_);
+    const detail::interface_scope in_interface(mode_);
     if (fd.fd < 0) fail_statement_errno(statement_at(where), EBADF);
     state_ = detail::with_storage([] { return std::make_unique<state>(); });
     state_->fd = fd.fd;
@@ -181,7 +181,7 @@ std::int64_t input_file::records_read() const noexcept { return state_ ? state_-
 
 bool input_file::read_targets(std::string_view record_format, const source_location& where,
                               std::span<const target> targets) {
-    const scoped_failure_mode in_mode(mode_);
+    const detail::interface_scope in_interface(mode_);
     if (!state_) fail_statement(statement_at(where), bad_option_failure, "Unit is not connected");
     state_->reading = &where;
     return detail::read_statement(*state_, state_->formats, record_format, where, targets,

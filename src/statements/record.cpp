@@ -376,14 +376,22 @@ template <typename Items>
 
 thread_local std::uint64_t flat_statements = 0;
 
-bool all_real(std::span<const item> items) {
+bool all_reals(std::span<const item> items) {
     for (const item& value : items) {
-        if (value.kind != item_kind::real) return false;
+        if (value.kind != item_kind::real && value.kind != item_kind::double_real) return false;
     }
     return true;
 }
 
-// Singles under a flat format, no more of them than it has fields: one record, edited where it
+void edit_flat_item(const detail::flat_field& f, char* at, const item& value) {
+    if (value.kind == item_kind::real) [[likely]] {
+        detail::edit_flat_field(f, at, value.real);
+    } else {
+        detail::edit_flat_field(f, at, value.double_real);
+    }
+}
+
+// Reals under a flat format, no more of them than it has fields: one record, edited where it
 // lands. Anything else takes format control: false, with nothing written.
 bool wrote_flat(const statement& s, detail::channel& c, const detail::flat_record& flat, std::span<const item> items) {
     if (items.size() > flat.fields) return false;
@@ -394,9 +402,9 @@ bool wrote_flat(const statement& s, detail::channel& c, const detail::flat_recor
         // before ends.
         const detail::flat_field* f = flat.field.data();
         for (const item& value : items) {
-            if (value.kind != item_kind::real) [[unlikely]]
+            if (value.kind != item_kind::real && value.kind != item_kind::double_real) [[unlikely]]
                 return false;
-            detail::edit_flat_field(*f, record, value.real);
+            edit_flat_item(*f, record, value);
             record += f->width;
             ++f;
         }
@@ -405,10 +413,13 @@ bool wrote_flat(const statement& s, detail::channel& c, const detail::flat_recor
         return true;
     }
     // The first record of a connection, a full buffer, a record too long: the usual frame.
-    if (!all_real(items)) return false;
+    if (!all_reals(items)) return false;
     ++flat_statements;
-    const auto single = [&](std::size_t k) { return items[k].real; };
-    if (length > 0) detail::edit_flat_record(flat, write_block(s, length), single, items.size());
+    if (length > 0) {
+        char* record = write_block(s, length);
+        for (std::size_t k = 0; k < items.size(); ++k)
+            edit_flat_item(flat.field[k], record + flat.columns[k], items[k]);
+    }
     st_write_done(s);
     return true;
 }

@@ -232,7 +232,7 @@ TEST_F(thrown_failures, a_name_with_a_nul_byte_is_refused_before_any_file_is_ope
         EXPECT_EQ(caught.code(), fixedtext::bad_option_failure);
         EXPECT_EQ(caught.status(), fixedtext::exit_runtime_failure);
         EXPECT_EQ(caught.message(), "File name '" + shown + "' contains a NUL byte");
-        EXPECT_EQ(caught.what(), locus(where) + "Tabrix runtime error: " + caught.message() + "\n");
+        EXPECT_EQ(caught.what(), locus(where) + "fixedtext: " + caught.message() + "\n");
     }
     // A program's numbered channel meets the same refusal.
     const fixedtext::scoped_failure_mode in_mode(throwing);

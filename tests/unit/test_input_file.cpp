@@ -133,7 +133,7 @@ TEST(input_file, failures_name_the_record_from_the_first_of_the_file) {
     EXPECT_TRUE(in.read("(I3)", a));
     EXPECT_TRUE(in.read("(I3)", a));
     fixedtext::failure f = failure_of([&] { in.read("(I3)", a); });
-    EXPECT_EQ(f.message(), "Bad value during integer read (record 3, column 1)");
+    EXPECT_EQ(f.message().substr(0, f.message().find('\n')), "Bad value during integer read (record 3, column 1)");
     // The failing record is consumed; the next read takes the one after it.
     EXPECT_TRUE(in.read("(I3)", a));
     EXPECT_EQ(a, 4);

@@ -20,6 +20,9 @@
 
 namespace {
 
+// A failure's message is its whole text; the record and the caret follow its first line.
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 using fixedtext::runtime;
 using fixedtext::scan;
 
@@ -428,13 +431,13 @@ TEST(scan_reals, bad_and_overflowing_fields_fail_with_their_column) {
             scan(c.record, "(2X,F30.1)", value);
         });
         EXPECT_EQ(f.code(), fixedtext::read_value_failure) << c.record;
-        EXPECT_EQ(f.message(), c.message) << c.record;
+        EXPECT_EQ(first_line(f.message()), c.message) << c.record;
     }
     const fixedtext::failure f = failure_of([&] {
         float value = 0;
         scan("1.E39", "(E8.1)", value);
     });
-    EXPECT_EQ(f.message(), "Value overflowed during floating-point read (record 1, column 1)");
+    EXPECT_EQ(first_line(f.message()), "Value overflowed during floating-point read (record 1, column 1)");
 }
 
 // Values the library writes read back to the identical bits.
@@ -479,7 +482,7 @@ struct failure_case {
 };
 
 // The statement of c over three integers fails with c's code; the report's last line is c's
-// message and excerpt lines, message() its first line.
+// message and excerpt lines, and so is message().
 void expect_failure(const failure_case& c) {
     const fixedtext::failure f = failure_of([&] {
         int a = 0, b = 0, d = 0;
@@ -487,9 +490,9 @@ void expect_failure(const failure_case& c) {
     });
     EXPECT_EQ(f.code(), c.code) << c.format;
     EXPECT_EQ(f.status(), 2) << c.format;
-    EXPECT_EQ(f.message(), c.message.substr(0, c.message.find('\n'))) << c.format;
+    EXPECT_EQ(f.message(), c.message) << c.format;
     const std::string report = f.what();
-    const std::string tail = "Tabrix runtime error: " + c.message + "\n";
+    const std::string tail = "fixedtext: " + c.message + "\n";
     EXPECT_TRUE(report.size() >= tail.size() && report.ends_with(tail)) << c.format << ":\n" << report;
 }
 
@@ -500,7 +503,7 @@ TEST(scan_failures, messages_name_the_record_and_column_with_a_caret_under_the_f
         {"(I2/I2,I4)", " 1\n 2  1.5", fixedtext::read_value_failure,
          "Bad value during integer read (record 2, column 3)\n 2  1.5\n  ^"},
         {"(I5)", "\t   1", fixedtext::read_value_failure,
-         "Bad value during integer read (record 1, column 1)\n\t   1\n^"},  // a tab is no blank
+         "Bad value during integer read (record 1, column 1)\n\\x09   1\n^"},  // a tab is no blank; shown escaped
         {"(I5)", "   -", fixedtext::read_value_failure, "Bad value during integer read (record 1, column 1)\n   -\n^"},
         {"(I5)", " 1-2", fixedtext::read_value_failure, "Bad value during integer read (record 1, column 1)\n 1-2\n^"},
         {"(I10)", "9999999999", fixedtext::read_value_failure,
