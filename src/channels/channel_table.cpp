@@ -43,7 +43,9 @@ void connect_standard_channel(std::int32_t number, const char* name, int fd, cha
     c.name = static_bytes(const_cast<char*>(name));
     c.name_length = std::strlen(name);
     const platform::file_status status = platform::status_of(fd);
-    open_stream(c.byte_stream, fd, shape_of_descriptor(fd, status), buffer_room);
+    stream_shape shape = shape_of_descriptor(fd, status);
+    shape.lent = true;  // the process's own, for the library to write to
+    open_stream(c.byte_stream, fd, shape, buffer_room);
     c.bytes = &c.byte_stream;
     c.action = action;
     c.end_of_file = end_of_file;
@@ -80,9 +82,9 @@ void release_held_locks() {
     release_table_if_held();
 }
 
-bool close_at_process_end(int& error, bool& partial_record_left) {
+bool close_at_process_end(int& error, write_loss& lost) {
     release_held_locks();
-    return close_every_channel(error, partial_record_left, true);
+    return close_every_channel(error, lost, true);
 }
 
 // A failure thrown from a statement: the record under way is dropped while its channel is still
@@ -182,6 +184,7 @@ channel* make_channel() {
     if (channel* reused = t.unused) {
         t.unused = reused->next;
         reused->next = nullptr;
+        reused->thread_own = false;
         return reused;
     }
     void* room = platform::system_calls_in_use().allocate(sizeof(channel));

@@ -70,6 +70,9 @@ struct channel {
     // of fixedtext::format and format_to separate them with LF.
     std::string_view terminator = line_terminator;
     bool standard = false;  // connected at start-up
+    // A thread's own channel for fixedtext::format and format_to: no file, and no program's to
+    // close; it lives as long as its thread.
+    bool thread_own = false;
     bool identity_known = false;
     std::uint64_t volume = 0;
     std::uint64_t index = 0;
@@ -225,10 +228,17 @@ void end_statement();
 // locks and waits there for the end.
 void wait_if_process_ends();
 
+// What the refused write-out of c's stream cost.
+inline write_loss loss_of(const channel& c) {
+    const stream& bytes = c.byte_stream;
+    return {bytes.first_lost, bytes.last_lost, bytes.partial_record_left, false};
+}
 // A write-out of c's stream that the system refused.
 [[noreturn]] inline void fail_refused_write_on(const statement& s, const channel& c, int error) {
-    fail_refused_write(s, error, c.byte_stream.partial_record_left);
+    fail_refused_write(s, error, loss_of(c));
 }
+// A statement on a channel whose stream refused a write-out before: it fails at once.
+[[noreturn]] void fail_refused_earlier(const statement& s, const channel& c);
 
 // A record buffer of capacity bytes, empty; false when storage cannot be had.
 bool allocate_record_buffer(channel& c, std::size_t capacity);
@@ -240,9 +250,11 @@ std::string_view name_of(const channel& c);
 bool close_stream(channel& c, int* error);
 // st_close of c, found with the table's lock held.
 void close_connected(const statement& s, channel& c);
-// Closes every channel, the standard ones included (their descriptors stay open), without
-// reporting; false with the error of the first buffer that could not be written out, and whether
-// it left part of a record. process_ends: the table stays ended, every later statement waits.
-bool close_every_channel(int& error, bool& partial_record_left, bool process_ends = false);
+// Closes every channel but the threads' own, the files first and then the standard ones (their
+// descriptors stay open), so that a console that cannot be written out (a closed pipe, whose
+// signal ends the process) keeps no file from its records. Reports nothing: false with the error
+// of the first buffer that could not be written out, and what it cost. process_ends: the table
+// stays ended, every later statement waits.
+bool close_every_channel(int& error, write_loss& lost, bool process_ends = false);
 
 }  // namespace fixedtext::detail

@@ -140,6 +140,7 @@ void connect_lent_descriptor(const statement& s, int fd) {
     stream_shape shape = shape_of_descriptor(fd, status);
     shape.sync_at_close = s.sync_at_close;
     shape.buffer_size = s.buffer_size;
+    shape.lent = true;
     if (!open_stream(c.byte_stream, fd, shape) || !allocate_record_buffer(c, file_record_buffer_size) ||
         !set_name(c, s.file_name)) {
         fail_os("Memory allocation failed");

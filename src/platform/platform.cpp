@@ -36,6 +36,8 @@ file_status status_of(int fd) {
 
 bool is_terminal(int fd) { return system_calls_in_use().is_terminal(fd); }
 
+bool is_appending(int fd) { return system_calls_in_use().is_appending(fd); }
+
 int duplicate_at_least(int fd, int min_fd, int* error) {
     return repeated([&] { return system_calls_in_use().duplicate_at_least(fd, min_fd, error); }, error);
 }
@@ -53,6 +55,9 @@ int set_length(int fd, file_offset length, int* error) {
 }
 
 int close_descriptor(int fd, int* error) { return system_calls_in_use().close(fd, error); }
+
+signals_held::signals_held() : saved_{} { system_calls_in_use().hold_signals(&saved_); }
+signals_held::~signals_held() { system_calls_in_use().release_signals(&saved_); }
 
 int sync_data(int fd, int* error) {
     return repeated([&] { return system_calls_in_use().sync_data(fd, error); }, error);

@@ -18,6 +18,7 @@ int open_file(const char* name, open_access access, int* error);
 // known is false when the status cannot be read.
 file_status status_of(int fd);
 bool is_terminal(int fd);
+bool is_appending(int fd);
 int duplicate_at_least(int fd, int min_fd, int* error);
 // One call each; -1 with *error on failure. write_some may write fewer bytes than asked.
 long write_some(int fd, const void* data, std::size_t size, int* error);
@@ -25,6 +26,18 @@ file_offset seek(int fd, file_offset offset, int whence, int* error);
 int set_length(int fd, file_offset length, int* error);
 int close_descriptor(int fd, int* error);
 int sync_data(int fd, int* error);
+// For as long as it lives, the signals that end a process from outside wait in this thread: a
+// write-out under way completes before one of them takes effect.
+class signals_held {
+public:
+    signals_held();
+    ~signals_held();
+    signals_held(const signals_held&) = delete;
+    signals_held& operator=(const signals_held&) = delete;
+
+private:
+    held_signals saved_;
+};
 // A hint that the data in [offset, offset + length) may go to the device now; a failure changes
 // nothing, so none is reported.
 void start_write_back(int fd, file_offset offset, file_offset length);

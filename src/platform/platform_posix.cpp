@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include <fcntl.h>
 #include <linux/futex.h>
@@ -106,6 +107,11 @@ int posix_status(int fd, file_status* status, int* error) {
 
 bool posix_is_terminal(int fd) { return ::isatty(fd) == 1; }
 
+bool posix_is_appending(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_APPEND) != 0;
+}
+
 int posix_duplicate_at_least(int fd, int min_fd, int* error) {
     return failed(::fcntl(fd, F_DUPFD_CLOEXEC, min_fd), error);
 }
@@ -122,6 +128,21 @@ long posix_write(int fd, const void* data, std::size_t size, int* error) {
         return -1;
     }
     return failed(static_cast<long>(::write(fd, data, size)), error);
+}
+
+static_assert(sizeof(sigset_t) <= sizeof(held_signals), "held_signals has room for a signal mask");
+
+void posix_hold_signals(held_signals* saved) {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM}) {
+        sigaddset(&ending, signal_number);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &ending, reinterpret_cast<sigset_t*>(saved->room));
+}
+
+void posix_release_signals(const held_signals* saved) {
+    ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved->room), nullptr);
 }
 
 int posix_sync_data(int fd, int* error) { return failed(::fdatasync(fd), error); }
@@ -208,8 +229,11 @@ const system_calls platform_system_calls = {
     .open = posix_open,
     .status = posix_status,
     .is_terminal = posix_is_terminal,
+    .is_appending = posix_is_appending,
     .duplicate_at_least = posix_duplicate_at_least,
     .write = posix_write,
+    .hold_signals = posix_hold_signals,
+    .release_signals = posix_release_signals,
     .sync_data = posix_sync_data,
     .start_write_back = posix_start_write_back,
     .seek = posix_seek,

@@ -75,6 +75,9 @@ int windows_status(int fd, file_status* status, int* error) {
 
 bool windows_is_terminal(int fd) { return _isatty(fd) != 0; }
 
+// The runtime keeps a descriptor's append mode to itself.
+bool windows_is_appending(int) { return false; }
+
 int windows_duplicate_at_least(int fd, int min_fd, int* error) {
     // No call takes a lower bound here: keep the low duplicates open until one lands high enough.
     constexpr int most_held = 64;
@@ -122,6 +125,10 @@ int windows_truncate(int fd, file_offset length, int* error) {
     }
     return 0;
 }
+
+// No signal is sent to end a process here.
+void windows_hold_signals(held_signals*) {}
+void windows_release_signals(const held_signals*) {}
 
 int windows_sync_data(int fd, int* error) {
     const int result = _commit(fd);
@@ -203,8 +210,11 @@ const system_calls platform_system_calls = {
     .open = windows_open,
     .status = windows_status,
     .is_terminal = windows_is_terminal,
+    .is_appending = windows_is_appending,
     .duplicate_at_least = windows_duplicate_at_least,
     .write = windows_write,
+    .hold_signals = windows_hold_signals,
+    .release_signals = windows_release_signals,
     .sync_data = windows_sync_data,
     .start_write_back = windows_start_write_back,
     .seek = windows_seek,

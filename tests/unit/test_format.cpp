@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "channels/private_channels.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure_mode.hpp"
 #include "fixedtext/format.hpp"
+#include "fixedtext/record.hpp"
 #include "support/captured_failures.hpp"
 
 namespace {
@@ -66,11 +68,11 @@ TEST(format, format_to_writes_through_any_output_iterator) {
     EXPECT_EQ(std::string(chars.begin(), chars.end()), "cba");
 }
 
-// A program that closes every channel closes the thread's format channel too; it comes back.
+// A program that closes every channel leaves the thread's format channel to the thread.
 TEST(format, the_threads_channel_comes_back_after_every_channel_was_closed) {
     captured_failures::install();
     const std::string before = format("(I2)", 1);
-    fixedtext::close_all_channels();  // also the thread's format channel, which comes back
+    fixedtext::close_all_channels();
     EXPECT_EQ(format("(I2)", 2), " 2");
     EXPECT_EQ(before, " 1");
     captured_failures::uninstall();
