@@ -12,7 +12,7 @@
 
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/statement.hpp"
-#include "reading/flat_input.hpp"
+#include "notation/flat_input.hpp"
 #include "statements/flat_record.hpp"
 
 namespace fixedtext {

@@ -16,9 +16,9 @@
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/input_format.hpp"
 #include "fixedtext/item_descriptors.hpp"
+#include "notation/flat_input.hpp"
 #include "notation/format_cache.hpp"
 #include "reading/field_reading.hpp"
-#include "reading/flat_input.hpp"
 #include "reading/real_value.hpp"
 
 namespace fixedtext::detail {

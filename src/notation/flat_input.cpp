@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Which parsed formats an input statement takes field by field.
-#include "reading/flat_input.hpp"
+#include "notation/flat_input.hpp"
 
 #include <limits>
 
