@@ -224,6 +224,7 @@ std::string_view failure_code_text(std::int32_t code) {
 }
 
 void fail_statement(const statement& s, std::int32_t code) {
+    if (code == os_failure && errno == ENOMEM) report_exhausted_storage();
     const error_description description(errno);
     fail_with_text(s, code, code == os_failure ? description.view() : failure_code_text(code));
 }
@@ -233,12 +234,15 @@ void fail_statement(const statement& s, std::int32_t code, std::string_view mess
     fail_with_text(s, code, message);
 }
 
+// Storage that runs out is the operating-system failure with status 1, wherever a statement meets it.
 void fail_statement_errno(const statement& s, int error_number) {
+    if (error_number == ENOMEM) report_exhausted_storage();
     const error_description description(error_number);
     fail_with_text(s, os_failure, description.view());
 }
 
 void fail_refused_write(const statement& s, int error_number, bool partial_record_left) {
+    if (error_number == ENOMEM && !partial_record_left) report_exhausted_storage();
     const error_description description(error_number);
     if (!partial_record_left) fail_with_text(s, os_failure, description.view());
     char text[sizeof(error_description) + partial_record_note.size()];
