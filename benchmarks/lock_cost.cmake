@@ -6,7 +6,8 @@ get_target_property(FIXEDTEXT_LIBRARY_SOURCES fixedtext_objects SOURCES)
 get_target_property(FIXEDTEXT_LIBRARY_DIR fixedtext_objects SOURCE_DIR)
 list(TRANSFORM FIXEDTEXT_LIBRARY_SOURCES PREPEND ${FIXEDTEXT_LIBRARY_DIR}/ REGEX "^[^/]")
 add_library(fixedtext_without_locks STATIC EXCLUDE_FROM_ALL ${FIXEDTEXT_LIBRARY_SOURCES})
-target_include_directories(fixedtext_without_locks PUBLIC ${PROJECT_SOURCE_DIR})
+target_include_directories(fixedtext_without_locks PUBLIC ${PROJECT_SOURCE_DIR}/include ${FIXEDTEXT_LIBRARY_DIR}
+  ${PROJECT_BINARY_DIR}/include)
 target_compile_definitions(fixedtext_without_locks PUBLIC FIXEDTEXT_NO_LOCKS)
 target_compile_features(fixedtext_without_locks PUBLIC cxx_std_20)
 

@@ -14,7 +14,7 @@ clang-format --dry-run -Werror "${sources[@]}"
 if [ ! -f "$build/compile_commands.json" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-mapfile -t tidy_sources < <(git ls-files 'fixedtext/*.cpp' 'wave_frames/*.cpp' 'curve_samples/*.cpp' 'tools/*.cpp' \
+mapfile -t tidy_sources < <(git ls-files 'src/*.cpp' 'programs/*.cpp' 'tools/*.cpp' \
                             | grep -v 'platform_windows.cpp')
 echo "== clang-tidy (${#tidy_sources[@]} files)"
 printf '%s\n' "${tidy_sources[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy --quiet -p "$build" 2>/dev/null

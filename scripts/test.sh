@@ -39,7 +39,7 @@ step=$SECONDS
 echo "== windows build under wine"
 "$root/scripts/test_windows.sh"
 echo "== windows zip"
-bash "$root/tests/windows_zip_test.sh" "$root/build/windows" "$root" \
+bash "$root/tests/package/windows_zip_test.sh" "$root/build/windows" "$root" \
     "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/windows/CMakeCache.txt")"
 took windows "$step"
 echo "test: everything passed in $((SECONDS - started)) s"

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Checks the include graph of the library's sources: no cycle, no installed header that reaches a
-// header of detail/ (which is not installed), and no path between files kept apart by a rule.
+// header of src/ (which is not installed), and no path between files or folders kept apart.
 //
 //   include_graph ROOT [--apart FROM TO]...
 //
-// Scans ROOT/fixedtext/ for .hpp and .cpp files; an edge is a line #include "fixedtext/..." that
-// names a file there. --apart FROM TO: FROM must not reach TO through any chain of includes.
+// Scans ROOT/include/ (the installed headers) and ROOT/src/ (the layers) for .hpp and .cpp files,
+// each named as it is included: "fixedtext/format.hpp", "stream/stream.hpp". An edge is a line
+// #include "..." that names one of them. --apart FROM TO: FROM must not reach TO through any
+// chain of includes; a name that ends in '/' stands for every file of that folder.
 // Prints every finding and exits 1 when there is one.
 #include <algorithm>
 #include <cstdio>
@@ -35,20 +37,43 @@ std::string quoted_include(const std::string& line) {
     return close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
 }
 
+constexpr const char* source_folders[] = {"include", "src"};
+
+bool is_installed(const fs::path& root, const std::string& name) { return fs::exists(root / "include" / name); }
+
 graph read_graph(const fs::path& root) {
     graph edges;
-    for (const auto& entry : fs::recursive_directory_iterator(root / "fixedtext")) {
-        const std::string extension = entry.path().extension().string();
-        if (!entry.is_regular_file() || (extension != ".hpp" && extension != ".cpp")) continue;
-        const std::string name = fs::relative(entry.path(), root).generic_string();
-        std::vector<std::string>& targets = edges[name];
-        std::ifstream in(entry.path());
-        for (std::string line; std::getline(in, line);) {
-            const std::string target = quoted_include(line);
-            if (target.rfind("fixedtext/", 0) == 0 && fs::exists(root / target)) targets.push_back(target);
+    for (const char* folder : source_folders) {
+        if (!fs::is_directory(root / folder)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            const std::string extension = entry.path().extension().string();
+            if (!entry.is_regular_file() || (extension != ".hpp" && extension != ".cpp")) continue;
+            const std::string name = fs::relative(entry.path(), root / folder).generic_string();
+            std::vector<std::string>& targets = edges[name];
+            std::ifstream in(entry.path());
+            for (std::string line; std::getline(in, line);) {
+                const std::string target = quoted_include(line);
+                if (target.empty()) continue;
+                for (const char* where : source_folders) {
+                    if (fs::exists(root / where / target)) {
+                        targets.push_back(target);
+                        break;
+                    }
+                }
+            }
         }
     }
     return edges;
+}
+
+// The files a name of --apart stands for: itself, or every file of a folder.
+std::vector<std::string> files_named(const graph& edges, const std::string& name) {
+    std::vector<std::string> files;
+    const bool folder = !name.empty() && name.back() == '/';
+    for (const auto& entry : edges) {
+        if (folder ? entry.first.rfind(name, 0) == 0 : entry.first == name) files.push_back(entry.first);
+    }
+    return files;
 }
 
 // Depth-first search; a back edge closes a cycle, which is printed from its first file.
@@ -133,27 +158,30 @@ int main(int argc, char** argv) {
     int findings = cycle_finder(edges).find_all();
 
     for (const auto& [name, targets] : edges) {
-        const bool installed = name.rfind("fixedtext/", 0) == 0 && name.find('/', 10) == std::string::npos &&
-                               name.size() > 4 && name.compare(name.size() - 4, 4, ".hpp") == 0;
-        if (!installed) continue;
+        if (!is_installed(root, name)) continue;
         const auto included_by = reached_from(edges, name);
         for (const auto& [reached, by] : included_by) {
-            if (reached.rfind("fixedtext/detail/", 0) != 0) continue;
-            std::printf("installed header reaches detail/: %s\n", chain(included_by, name, reached).c_str());
+            if (is_installed(root, reached)) continue;
+            std::printf("installed header reaches src/: %s\n", chain(included_by, name, reached).c_str());
             ++findings;
         }
     }
 
-    for (const auto& [from, to] : apart) {
-        if (edges.count(from) == 0 || edges.count(to) == 0) {
-            std::printf("no such file in the graph: %s\n", edges.count(from) == 0 ? from.c_str() : to.c_str());
+    for (const auto& [from_name, to_name] : apart) {
+        const std::vector<std::string> from_files = files_named(edges, from_name);
+        const std::vector<std::string> to_files = files_named(edges, to_name);
+        if (from_files.empty() || to_files.empty()) {
+            std::printf("no such file in the graph: %s\n", from_files.empty() ? from_name.c_str() : to_name.c_str());
             ++findings;
             continue;
         }
-        const auto included_by = reached_from(edges, from);
-        if (included_by.count(to) != 0) {
-            std::printf("kept apart, yet included: %s\n", chain(included_by, from, to).c_str());
-            ++findings;
+        for (const std::string& from : from_files) {
+            const auto included_by = reached_from(edges, from);
+            for (const std::string& to : to_files) {
+                if (included_by.count(to) == 0) continue;
+                std::printf("kept apart, yet included: %s\n", chain(included_by, from, to).c_str());
+                ++findings;
+            }
         }
     }
 

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# The exhaustive check of F editing against a literal reference model (see tests/verify_fixed.cmake).
+# The exhaustive check of F editing against a literal reference model (see tests/proofs/verify_fixed.cmake).
 # The model is a library of its own: the tests print their expected outputs with it too.
 find_package(Threads REQUIRED)
 add_library(reference_fixed STATIC ${CMAKE_CURRENT_LIST_DIR}/reference_fixed.cpp)

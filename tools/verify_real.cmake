@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # The check of real editing under every real descriptor against a literal big-number reference
-# (see tests/verify_real.cmake). GMP serves the reference only, never the library.
+# (see tests/proofs/verify_real.cmake). GMP serves the reference only, never the library.
 find_package(Threads REQUIRED)
 find_path(GMP_INCLUDE_DIR gmp.h)
 find_library(GMP_LIBRARY gmp)

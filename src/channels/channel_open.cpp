@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+// st_open: a file connected by name, with the fallbacks of a refused read-write open and the
+// refusals reported by cause.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "channels/channel_table.hpp"
+#include "channels/private_channels.hpp"
+#include "failure/storage.hpp"
+#include "fixedtext/channel.hpp"
+#include "fixedtext/failure.hpp"
+#include "fixedtext/text_operations.hpp"
+
+namespace fixedtext {
+
+namespace {
+
+using detail::channel;
+using detail::channel_action;
+
+constexpr std::size_t longest_file_name = 258;
+
+[[noreturn]] void fail_open_refusal(const statement& s, std::string_view name, int error) {
+    char message[2048];
+    const int length = static_cast<int>(name.size());
+    if (platform::is_not_found(error)) {
+        std::snprintf(message, sizeof message, "File '%.*s' does not exist", length, name.data());
+    } else if (platform::is_access_denied(error)) {
+        std::snprintf(message, sizeof message, "Permission denied trying to open file '%.*s'", length, name.data());
+    } else if (platform::is_directory_error(error)) {
+        std::snprintf(message, sizeof message, "'%.*s' is a directory", length, name.data());
+    } else if (platform::is_no_reader(error)) {
+        std::snprintf(message, sizeof message, "No process is reading FIFO '%.*s'", length, name.data());
+    } else {
+        fail_statement_errno(s, error);
+    }
+    fail_statement(s, os_failure, message);
+}
+
+int open_with_fallbacks(const char* path, channel_action& action, int* error) {
+    action = channel_action::read_write;
+    int fd = platform::open_file(path, platform::open_access::read_write, error);
+    if (fd >= 0) return fd;
+    if (!platform::is_access_denied(*error) && !platform::is_read_only_file_system(*error)) {
+        return -1;
+    }
+    action = channel_action::read;
+    fd = platform::open_file(path, platform::open_access::read_only, error);
+    if (fd >= 0 || !platform::is_access_denied(*error)) return fd;
+    action = channel_action::write;
+    return platform::open_file(path, platform::open_access::write_only, error);
+}
+
+// The standard descriptors stay with the standard streams, even when one of them was closed.
+int move_off_standard_descriptors(const statement& s, int fd) {
+    if (fd > 2) return fd;
+    int error = 0;
+    const int moved = platform::duplicate_at_least(fd, 3, &error);
+    int ignored = 0;
+    platform::close_descriptor(fd, &ignored);
+    if (moved < 0) fail_statement_errno(s, error);
+    return moved;
+}
+
+const channel* other_channel_on(const platform::file_status& status, std::int32_t number) {
+    if (!status.known) return nullptr;
+    for (const channel* other = detail::table().connected; other != nullptr; other = other->next) {
+        if (other->number == number || other->bytes == nullptr || !other->identity_known) continue;
+        if (other->volume == status.volume && other->index == status.index) return other;
+    }
+    return nullptr;
+}
+
+[[noreturn]] void fail_storage() { fail_os("Memory allocation failed"); }
+
+// With the table's lock held; the new channel's lock is held from its entry to the end.
+void connect_file(const statement& s) {
+    // Connecting a connected number replaces its old connection.
+    if (channel* old = detail::find_channel(s.unit)) {
+        detail::close_connected(statement{s.unit, s.source_label, s.line, {}}, *old);
+    }
+    channel* made = detail::make_channel();
+    if (made == nullptr) fail_storage();
+    channel& c = *made;
+    detail::hold_channel(c);
+    c.number = s.unit;
+    c.name_length = 0;
+    c.bytes = nullptr;
+    c.terminator = line_terminator;  // a reused channel may have served a format sink
+    // The entry exists, with an empty name, while the open is under way: a refusal names no file.
+    detail::insert_channel(c);
+
+    const std::string_view name = trim_text_view(s.file_name);
+    if (name.size() > longest_file_name) fail_open_refusal(s, name, ENOENT);
+    char path[longest_file_name + 1];
+    std::memcpy(path, name.data(), name.size());
+    path[name.size()] = '\0';
+
+    channel_action action = channel_action::read_write;
+    int error = 0;
+    int fd = open_with_fallbacks(path, action, &error);
+    if (fd < 0) fail_open_refusal(s, name, error);
+    fd = move_off_standard_descriptors(s, fd);
+
+    const platform::file_status status = platform::status_of(fd);
+    if (const channel* other = other_channel_on(status, s.unit); other != nullptr && !other->standard) {
+        int ignored = 0;
+        platform::close_descriptor(fd, &ignored);
+        fail_statement(s, already_open_failure);
+    }
+
+    stream_shape shape = shape_of_descriptor(fd, status);
+    shape.sync_at_close = s.sync_at_close;
+    shape.buffer_size = s.buffer_size;
+    if (!open_stream(c.byte_stream, fd, shape) || !detail::allocate_record_buffer(c, detail::file_record_buffer_size) ||
+        !detail::set_name(c, s.file_name)) {
+        int ignored = 0;
+        platform::close_descriptor(fd, &ignored);
+        fail_storage();
+    }
+    c.bytes = &c.byte_stream;
+    c.action = action;
+    c.end_of_file =
+        status.regular && status.size > 0 ? detail::end_of_file_state::no_end : detail::end_of_file_state::at_end;
+    c.record_length = detail::file_record_length;
+    c.room = detail::file_record_length;
+    detail::take_identity(c, status);
+    detail::release_channel();
+}
+
+}  // namespace
+
+void st_open(const statement& s) {
+    if (s.unit < 0) fail_statement(s, bad_option_failure, "Bad unit number in OPEN statement");
+    detail::end_statement();
+    const detail::table_hold hold;
+    detail::wait_if_process_ends();
+    connect_file(s);
+}
+
+// The library's own units are negative, which st_open refuses to programs.
+void detail::open_private_unit(const statement& s) {
+    detail::end_statement();
+    const detail::table_hold hold;
+    detail::wait_if_process_ends();
+    detail::with_storage([&] { connect_file(s); });
+}
+
+}  // namespace fixedtext

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// Writing decimal digits and runs of one character into a field, shared by I and F editing.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "editing/digit_tables.hpp"
+
+namespace fixedtext::detail {
+
+inline void fill(char* out, std::int64_t count, char c) {
+    if (count > 0) std::memset(out, c, static_cast<std::size_t>(count));
+}
+
+// Digits of v > 0.
+inline int decimal_digit_count(std::uint64_t v) {
+    const int guess =
+        static_cast<int>((std::bit_width(v) * 1233) >> 12);  // 1233 / 4096 < log10(2): floor or ceiling of log10
+    return guess + (v >= powers_of_ten[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
+// Writes the last `count` digits of v, zeros in front, so that they end just before `end`: two
+// digits a step. (Plainly: *--end = '0' + v % 10, v /= 10, count times.)
+template <typename Unsigned>
+void write_digits_backward(char* end, Unsigned v, int count) {
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        std::memcpy(end, &digit_pairs[static_cast<std::size_t>(v % 100) * 2], 2);
+        v /= 100;
+    }
+    if (count > 0) *--end = static_cast<char>('0' + v % 10);
+}
+
+// Writes the digits of v, "0" for zero, so that they end just before `end`, two digits a step;
+// returns where they start.
+template <typename Unsigned>
+[[gnu::always_inline]] inline char* write_whole_number_backward(char* end, Unsigned v) {
+    do {
+        if (v >= 10) {
+            end -= 2;
+            std::memcpy(end, &digit_pairs[static_cast<std::size_t>(v % 100) * 2], 2);
+            v /= 100;
+        } else {
+            *--end = static_cast<char>('0' + v);
+            v = 0;
+        }
+    } while (v != 0);
+    return end;
+}
+
+// The same in 32-bit arithmetic where that suffices, which is quicker.
+inline void write_digits_backward_narrowed(char* end, std::uint64_t v, int count) {
+    if (v <= UINT32_MAX) {
+        write_digits_backward(end, static_cast<std::uint32_t>(v), count);
+    } else {
+        write_digits_backward(end, v, count);
+    }
+}
+
+}  // namespace fixedtext::detail

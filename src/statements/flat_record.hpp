@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+// A record format that is a plain list of F fields, "(3F12.6)" or "(F8.2,2F16.6)": no control
+// descriptor, no group, each field of a width of its own. Its records are the fields side by side,
+// so a statement of singles edits them from the editors picked at the parse, without format
+// control.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "editing/real/fixed_routes.hpp"
+#include "fixedtext/field_editing.hpp"
+#include "fixedtext/format_notation.hpp"
+
+namespace fixedtext::detail {
+
+inline constexpr std::size_t flat_field_limit = 16;
+// Longer records take the general path, whose columns need no bound.
+inline constexpr std::uint32_t flat_length_limit = 65536;
+
+struct flat_field {
+    fixed_editor edit = nullptr;  // null: edit_fixed with width and decimals
+    std::int32_t width = 0;
+    std::int32_t decimals = 0;
+};
+
+struct flat_record {
+    std::uint32_t fields = 0;  // 0: the format is not flat
+    // columns[k]: where field k starts, and the length of a record of k fields.
+    std::array<std::uint32_t, flat_field_limit + 1> columns{};
+    std::array<flat_field, flat_field_limit> field{};
+
+    bool flat() const { return fields != 0; }
+};
+
+// The flat form of a successful parse; fields == 0 when the format is not a plain list of at most
+// flat_field_limit F fields.
+flat_record flat_record_of(const parsed_format& format);
+
+// Edits the field f at at, where it starts; the next field starts at at + f.width.
+inline void edit_flat_field(const flat_field& f, char* at, float value) {
+    if (f.edit != nullptr) [[likely]] {
+        f.edit(at, value);
+    } else {
+        edit_fixed(at, value, f.width, f.decimals);
+    }
+}
+
+// Edits one record of n <= fields singles, single(k) the k-th, into record, which has room for
+// columns[n] characters.
+template <typename Single>
+void edit_flat_record(const flat_record& flat, char* record, Single single, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) edit_flat_field(flat.field[k], record + flat.columns[k], single(k));
+}
+
+}  // namespace fixedtext::detail

@@ -1,0 +1,491 @@
+// SPDX-License-Identifier: MIT
+// Record-format notation: what parses to what, every parse failure with its caret, the failure text
+// with its excerpt, and the per-channel cache of parsed formats.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixedtext/edit_settings.hpp"
+#include "fixedtext/format_notation.hpp"
+#include "fixedtext/test_seam.hpp"
+#include "notation/format_cache.hpp"
+
+namespace fixedtext {
+namespace {
+
+struct shape {
+    descriptor_kind kind;
+    std::int32_t repeat;
+    std::int32_t width;
+    std::int32_t digits;
+    std::uint32_t end;
+
+    bool operator==(const shape&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const shape& s) {
+    return out << "{kind " << static_cast<int>(s.kind) << ", repeat " << s.repeat << ", width " << s.width
+               << ", digits " << s.digits << ", end " << s.end << "}";
+}
+
+std::vector<shape> shapes_of(const parsed_format& format) {
+    std::vector<shape> shapes;
+    for (const format_node& n : format.nodes) shapes.push_back({n.kind, n.repeat, n.width, n.digits, n.end});
+    return shapes;
+}
+
+constexpr auto G = descriptor_kind::group;
+constexpr auto A = descriptor_kind::text;
+constexpr auto I = descriptor_kind::integer;
+constexpr auto F = descriptor_kind::fixed;
+
+struct notation_case {
+    std::string_view text;
+    std::vector<shape> expected;
+};
+
+TEST(record_format_notation, parses_to_the_expected_flat_tree) {
+    const std::vector<shape> two_f16 = {{G, 1, -1, -1, 2}, {F, 2, 16, 6, 2}};
+    const std::vector<shape> a_i8 = {{G, 1, -1, -1, 3}, {A, 1, -1, -1, 2}, {I, 1, 8, -1, 3}};
+    const std::vector<notation_case> cases = {
+        {"(2F16.6)", two_f16},
+        // Blanks and tabs anywhere, also inside numbers, and lower-case letters change nothing.
+        {"( 2f16.6 )", two_f16},
+        {" \t(\t2 F 1 6 . 6 \t)", two_f16},
+        {"(2F16.6) anything after the list", two_f16},
+        {"(A,I8)", a_i8},
+        {"(AI8)", a_i8},
+        {"(a , i8)", a_i8},
+        {"(I8.8)", {{G, 1, -1, -1, 2}, {I, 1, 8, 8, 2}}},
+        {"(I8.0)", {{G, 1, -1, -1, 2}, {I, 1, 8, 0, 2}}},
+        {"(F12.6)", {{G, 1, -1, -1, 2}, {F, 1, 12, 6, 2}}},
+        {"(3F12.6)", {{G, 1, -1, -1, 2}, {F, 3, 12, 6, 2}}},
+        {"(F1.0,A1,12A)", {{G, 1, -1, -1, 4}, {F, 1, 1, 0, 2}, {A, 1, 1, -1, 3}, {A, 12, -1, -1, 4}}},
+        {"(I2147483647)", {{G, 1, -1, -1, 2}, {I, 1, 2147483647, -1, 2}}},
+        {"()", {{G, 1, -1, -1, 1}}},
+        {"(I3,2(F5.2,A),I1)",
+         {{G, 1, -1, -1, 6},
+          {I, 1, 3, -1, 2},
+          {G, 2, -1, -1, 5},
+          {F, 1, 5, 2, 4},
+          {A, 1, -1, -1, 5},
+          {I, 1, 1, -1, 6}}},
+        {"(F5.2(I2)3(()))",
+         {{G, 1, -1, -1, 6},
+          {F, 1, 5, 2, 2},
+          {G, 1, -1, -1, 4},
+          {I, 1, 2, -1, 4},
+          {G, 3, -1, -1, 6},
+          {G, 1, -1, -1, 6}}},
+    };
+    for (const notation_case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        const parse_outcome parsed = parse_record_format(c.text);
+        ASSERT_TRUE(parsed.ok) << parsed.failure.message.view();
+        EXPECT_EQ(shapes_of(parsed.format), c.expected);
+    }
+}
+
+// Every descriptor of the notation with what it carries: kind, repeat, width, digits, exponent.
+TEST(record_format_notation, every_descriptor_carries_its_numbers) {
+    struct numbers {
+        descriptor_kind kind;
+        std::int32_t repeat, width, digits, exponent;
+        bool operator==(const numbers&) const = default;
+    };
+    using K = descriptor_kind;
+    const std::string_view text =
+        "(I0.3,2B8.4,O0,Z4,L2,F0.3,E12.4E3,2ES10.3,EN9.2,D10.3,G12.4,G0,G0.3E2,"
+        "'it''s',3Hab),-2P,+1P,0P,1P2E9.2,SP,SS,S,DC,DP,RC,RN,RU,RD,RZ,RP,BN,BZ,T5,TL2,TR3,4X,2/,:,/)";
+    const std::vector<numbers> expected = {
+        {K::group, 1, -1, -1, -1},
+        {K::integer, 1, 0, 3, -1},
+        {K::binary, 2, 8, 4, -1},
+        {K::octal, 1, 0, -1, -1},
+        {K::hexadecimal, 1, 4, -1, -1},
+        {K::logical, 1, 2, -1, -1},
+        {K::fixed, 1, 0, 3, -1},
+        {K::exponent, 1, 12, 4, 3},
+        {K::scientific, 2, 10, 3, -1},
+        {K::engineering, 1, 9, 2, -1},
+        {K::exponent_d, 1, 10, 3, -1},
+        {K::general, 1, 12, 4, -1},
+        {K::general, 1, 0, -1, -1},
+        {K::general, 1, 0, 3, 2},
+        {K::literal, 1, 4, 71, 5},  // "it's": 4 written, from index 71, 5 in the text
+        {K::literal, 1, 3, 80, 3},  // "ab)" (the H takes the parenthesis)
+        {K::scale, 1, -1, -2, -1},
+        {K::scale, 1, -1, 1, -1},
+        {K::scale, 1, -1, 0, -1},
+        {K::scale, 1, -1, 1, -1},
+        {K::exponent, 2, 9, 2, -1},
+        {K::sign, 1, static_cast<std::int32_t>(sign_mode::plus), -1, -1},
+        {K::sign, 1, static_cast<std::int32_t>(sign_mode::suppress), -1, -1},
+        {K::sign, 1, static_cast<std::int32_t>(sign_mode::suppress), -1, -1},
+        {K::decimal, 1, static_cast<std::int32_t>(decimal_symbol::comma), -1, -1},
+        {K::decimal, 1, static_cast<std::int32_t>(decimal_symbol::point), -1, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::compatible), -1, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::nearest), -1, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::up), -1, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::down), -1, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::zero), -1, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::compatible), -1, -1},
+        // BN and BZ leave no node: they change nothing.
+        {K::move_to, 1, 5, -1, -1},
+        {K::move_left, 1, 2, -1, -1},
+        {K::move_right, 1, 3, -1, -1},
+        {K::move_right, 1, 4, -1, -1},
+        {K::end_record, 2, 0, -1, -1},
+        {K::colon, 1, 0, -1, -1},
+        {K::end_record, 1, 0, -1, -1},
+    };
+    const parse_outcome parsed = parse_record_format(text);
+    ASSERT_TRUE(parsed.ok) << parsed.failure.message.view() << " at " << parsed.failure.caret;
+    std::vector<numbers> found;
+    for (const format_node& n : parsed.format.nodes) found.push_back({n.kind, n.repeat, n.width, n.digits, n.exponent});
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_TRUE(found[i] == expected[i])
+            << "node " << i << ": kind " << static_cast<int>(found[i].kind) << ", repeat " << found[i].repeat
+            << ", width " << found[i].width << ", digits " << found[i].digits << ", exponent " << found[i].exponent;
+    }
+    EXPECT_EQ(text.substr(71, 5), "it''s");
+    EXPECT_EQ(text.substr(80, 3), "ab)");
+}
+
+TEST(record_format_notation, source_position_is_just_after_the_letter_or_parenthesis) {
+    const parse_outcome parsed = parse_record_format(" ( i3 , 2 ( f5.2 ) )");
+    ASSERT_TRUE(parsed.ok);
+    ASSERT_EQ(parsed.format.nodes.size(), 4u);
+    EXPECT_EQ(parsed.format.nodes[0].source_position, 2u);   // after the "(" at index 1
+    EXPECT_EQ(parsed.format.nodes[1].source_position, 4u);   // after the "i" at index 3
+    EXPECT_EQ(parsed.format.nodes[2].source_position, 11u);  // after the "(" at index 10
+    EXPECT_EQ(parsed.format.nodes[3].source_position, 13u);  // after the "f" at index 12
+}
+
+struct failure_case {
+    std::string_view text;
+    std::string_view message;
+    std::size_t caret;
+};
+
+void expect_failures(const std::vector<failure_case>& cases) {
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        const parse_outcome parsed = parse_record_format(c.text);
+        ASSERT_FALSE(parsed.ok);
+        EXPECT_EQ(parsed.failure.message, c.message);
+        EXPECT_EQ(parsed.failure.caret, c.caret);
+    }
+}
+
+TEST(record_format_notation, each_failure_has_its_message_and_caret) {
+    const std::vector<failure_case> cases = {
+        // The first significant character is not "(": the caret stands under it.
+        {"", "Missing initial left parenthesis in format", 0},
+        {"I8)", "Missing initial left parenthesis in format", 0},
+        {"  A)", "Missing initial left parenthesis in format", 2},
+        {"   ", "Missing initial left parenthesis in format", 2},
+        // A width, m or d that is missing: under the character found in its place.
+        {"(I)", "Nonnegative width required in format", 2},
+        {"(F.5)", "Nonnegative width required in format", 2},
+        {"(F8.)", "Nonnegative width required in format", 4},
+        {"(I8.,A)", "Nonnegative width required in format", 4},
+        {"(I-5)", "Nonnegative width required in format", 2},
+        {"(F8)", "Period required in format", 3},
+        {"(F8,I2)", "Period required in format", 3},
+        {"(f 8 i2)", "Period required in format", 5},
+        // Values that break a rule: under the last digit of the number.
+        {"(I3.4)", "Minimum digits exceeds field width", 4},
+        {"(I3 . 1 0)", "Minimum digits exceeds field width", 8},
+        {"(A0)", "Zero width in format descriptor", 2},
+        {"(A00)", "Zero width in format descriptor", 3},
+        {"(0F5.2)", "Expected P edit descriptor in format", 1},
+        {"(I2,0 0A)", "Expected P edit descriptor in format", 6},
+        {"(0(I2))", "Expected P edit descriptor in format", 1},
+        {"(2147483648I2)", "Value too large in format", 10},
+        {"(I99999999999)", "Value too large in format", 12},
+        {"(F5.3000000000)", "Digits above 9999 in format", 13},
+        // A character that starts nothing: under it, named in upper case.
+        {"(Q)", "Unexpected element 'Q' in format\n", 1},
+        {"(I2,q10.3)", "Unexpected element 'Q' in format\n", 4},
+        {"(I2,,I3)", "Unexpected element ',' in format\n", 4},
+        {"(,I3)", "Unexpected element ',' in format\n", 1},
+        {"(I3,)", "Unexpected element ')' in format\n", 4},
+        {"(2)", "Unexpected element ')' in format\n", 2},
+        {"(2,I3)", "Unexpected element ',' in format\n", 2},
+        {"(I2#)", "Unexpected element '#' in format\n", 3},
+        // The text ends before the final ")": under its last character, blanks included.
+        {"(", "Unexpected end of format string", 0},
+        {"(I2", "Unexpected end of format string", 2},
+        {"(I2,  ", "Unexpected end of format string", 5},
+        {"((I2)", "Unexpected end of format string", 4},
+        {"(A", "Unexpected end of format string", 1},
+        {"(F8", "Unexpected end of format string", 2},
+        {"(F8.", "Unexpected end of format string", 3},
+        {"(I8.", "Unexpected end of format string", 3},
+        {"(0", "Unexpected end of format string", 1},
+        // The rest of the notation.
+        {"(E12.4E0)", "Positive exponent width required in format", 7},
+        {"(ES12.4E)", "Positive exponent width required in format", 8},
+        {"(G12.4E)", "Positive exponent width required in format", 7},
+        {"(E0.4)", "Positive width required in format", 2},
+        {"(EN)", "Positive width required in format", 3},
+        {"(L0)", "Positive width required in format", 2},
+        {"(L)", "Positive width required in format", 2},
+        {"(E12.)", "Nonnegative width required in format", 5},
+        {"(E12)", "Period required in format", 4},
+        {"(ES12)", "Period required in format", 5},
+        {"(D12.4E2)", "Period required in format", 8},
+        {"(B)", "Nonnegative width required in format", 2},
+        {"(B4.5)", "Minimum digits exceeds field width", 4},
+        {"(Z2.3)", "Minimum digits exceeds field width", 4},
+        {"(T0)", "Positive position required in format", 2},
+        {"(TL0)", "Positive position required in format", 3},
+        {"(TR0)", "Positive position required in format", 3},
+        {"(T)", "Positive position required in format", 2},
+        {"(X)", "Count required before X in format", 1},
+        {"(I5 3X)", "Count required before X in format", 5},
+        {"(0X)", "Expected P edit descriptor in format", 1},
+        {"(0H)", "Expected P edit descriptor in format", 1},
+        {"(-2X)", "Expected P edit descriptor in format", 2},
+        {"(+P)", "Nonnegative width required in format", 2},
+        {"(P)", "Unexpected element 'P' in format\n", 1},
+        {"(H)", "Unexpected element 'H' in format\n", 1},
+        {"(2SP)", "Unexpected element 'S' in format\n", 2},
+        {"(2BN)", "Unexpected element 'B' in format\n", 2},
+        {"(2'a')", "Unexpected element ''' in format\n", 2},
+        {"(3I5,:,2:)", "Unexpected element ':' in format\n", 8},
+        {"(RQ)", "Unexpected element 'Q' in format\n", 2},
+        {"(5Hab)", "Unterminated character constant in format", 5},
+        {"('abc)", "Unterminated character constant in format", 5},
+        {"(\"a\"\")", "Unterminated character constant in format", 5},
+    };
+    expect_failures(cases);
+}
+
+// Each number has one limit, checked where it is read: at the limit it parses to its value, one
+// beyond fails under the number's last digit.
+TEST(record_format_notation, every_number_reaches_its_limit_and_no_further) {
+    struct at_limit {
+        std::string_view text;
+        descriptor_kind kind;
+        std::int32_t repeat, width, digits, exponent;
+    };
+    using K = descriptor_kind;
+    const std::vector<at_limit> taken = {
+        {"(2147483647I1)", K::integer, 2147483647, 1, -1, -1},
+        {"(2147483647(I1))", K::group, 2147483647, -1, -1, -1},
+        {"(2147483647/)", K::end_record, 2147483647, 0, -1, -1},
+        {"(I2147483647)", K::integer, 1, 2147483647, -1, -1},
+        {"(A2147483647)", K::text, 1, 2147483647, -1, -1},
+        {"(E2147483647.9999E9999)", K::exponent, 1, 2147483647, 9999, 9999},
+        {"(2147483647X)", K::move_right, 1, 2147483647, -1, -1},
+        {"(T2147483647)", K::move_to, 1, 2147483647, -1, -1},
+        {"(TL2147483647)", K::move_left, 1, 2147483647, -1, -1},
+        {"(I0.9999)", K::integer, 1, 0, 9999, -1},
+        {"(Z0.9999)", K::hexadecimal, 1, 0, 9999, -1},
+        {"(F0.9999)", K::fixed, 1, 0, 9999, -1},
+        {"(G0.9999E9999)", K::general, 1, 0, 9999, 9999},
+        {"(9999P)", K::scale, 1, -1, 9999, -1},
+        {"(-9999P)", K::scale, 1, -1, -9999, -1},
+    };
+    for (const at_limit& c : taken) {
+        SCOPED_TRACE(std::string(c.text));
+        const parse_outcome parsed = parse_record_format(c.text);
+        ASSERT_TRUE(parsed.ok) << parsed.failure.message.view();
+        ASSERT_GE(parsed.format.nodes.size(), 2u);
+        const format_node& node = parsed.format.nodes[1];
+        EXPECT_EQ(node.kind, c.kind);
+        EXPECT_EQ(node.repeat, c.repeat);
+        EXPECT_EQ(node.width, c.width);
+        EXPECT_EQ(node.digits, c.digits);
+        EXPECT_EQ(node.exponent, c.exponent);
+    }
+    const std::vector<failure_case> refused = {
+        {"(2147483648(I1))", "Value too large in format", 10},
+        {"(2147483648/)", "Value too large in format", 10},
+        {"(I2147483648)", "Value too large in format", 11},
+        {"(L2147483648)", "Value too large in format", 11},
+        {"(2147483648X)", "Value too large in format", 10},
+        {"(TR2147483648)", "Value too large in format", 12},
+        {"(F0.10000)", "Digits above 9999 in format", 8},
+        {"(ES20.10000)", "Digits above 9999 in format", 10},
+        {"(G0.10000)", "Digits above 9999 in format", 8},
+        // The limit of m comes before its comparison with w.
+        {"(I5.10000)", "Digits above 9999 in format", 8},
+        {"(B0.99999999999)", "Digits above 9999 in format", 14},
+        {"(E12.4E10000)", "Exponent digits above 9999 in format", 11},
+        {"(G0.1E2147483648)", "Exponent digits above 9999 in format", 15},
+        {"(10000P,F5.1)", "Scale factor above 9999 in format", 5},
+        {"(-10000P)", "Scale factor above 9999 in format", 6},
+        {"(+2147483648P)", "Scale factor above 9999 in format", 11},
+    };
+    expect_failures(refused);
+}
+
+TEST(format_failure_text, short_format_is_shown_whole_with_the_caret_under_its_character) {
+    EXPECT_EQ(format_failure_text("(F8)", parse_record_format("(F8)").failure),
+              "Period required in format\n"
+              "(F8)\n"
+              "   ^");
+    // The message of an unexpected element ends in its own line feed, which leaves an empty line.
+    EXPECT_EQ(format_failure_text("(2q)", parse_record_format("(2q)").failure),
+              "Unexpected element 'Q' in format\n"
+              "\n"
+              "(2q)\n"
+              "  ^");
+    EXPECT_EQ(format_failure_text("", parse_record_format("").failure),
+              "Missing initial left parenthesis in format\n"
+              "\n"
+              "^");
+}
+
+// "(", then blanks, then tail; built by appending (GCC 12 warns falsely on chains of "+").
+std::string opened_with_blanks(std::size_t blanks, std::string_view tail) {
+    std::string text = "(";
+    text.append(blanks, ' ');
+    text += tail;
+    return text;
+}
+
+TEST(format_failure_text, caret_from_the61st_character_on_stands_in_column40) {
+    const std::string blanks39(39, ' ');
+    // "Q" as the 60th character: still shown from the start.
+    {
+        const std::string text = opened_with_blanks(58, "Q)");
+        const parse_outcome parsed = parse_record_format(text);
+        ASSERT_EQ(parsed.failure.caret, 59u);
+        EXPECT_EQ(format_failure_text(text, parsed.failure),
+                  "Unexpected element 'Q' in format\n\n" + text + "\n" + std::string(59, ' ') + "^");
+    }
+    // "Q" as the 61st character: the excerpt begins 39 characters before it.
+    {
+        const std::string text = opened_with_blanks(59, "Q)");
+        const parse_outcome parsed = parse_record_format(text);
+        ASSERT_EQ(parsed.failure.caret, 60u);
+        EXPECT_EQ(format_failure_text(text, parsed.failure),
+                  "Unexpected element 'Q' in format\n\n" + text.substr(21) + "\n" + blanks39 + "^");
+    }
+    // Far into a long format, the excerpt is cut after 80 characters.
+    {
+        std::string list;
+        for (int i = 0; i < 30; ++i) list += "I1,";
+        const std::string text = "(" + list + "Q" + list + "I1)";  // "Q" at index 91
+        const parse_outcome parsed = parse_record_format(text);
+        ASSERT_EQ(parsed.failure.caret, 91u);
+        EXPECT_EQ(format_failure_text(text, parsed.failure),
+                  "Unexpected element 'Q' in format\n\n" + text.substr(52, 80) + "\n" + blanks39 + "^");
+    }
+    // Before the 61st character, a long format is still cut after 80 characters.
+    {
+        const std::string text = "(Q" + std::string(200, 'I') + ")";
+        const parse_outcome parsed = parse_record_format(text);
+        EXPECT_EQ(format_failure_text(text, parsed.failure),
+                  "Unexpected element 'Q' in format\n\n" + text.substr(0, 80) + "\n ^");
+    }
+    // A caret near the end of a long format: the excerpt holds what is left.
+    {
+        const std::string text = opened_with_blanks(100, "I2");
+        const parse_outcome parsed = parse_record_format(text);
+        ASSERT_EQ(parsed.failure.caret, 102u);
+        EXPECT_EQ(format_failure_text(text, parsed.failure),
+                  "Unexpected end of format string\n" + text.substr(63) + "\n" + blanks39 + "^");
+    }
+}
+
+// Formats with the same xor of their bytes share a slot; blanks after the list change nothing in
+// the parse but pairs of them keep the slot.
+TEST(format_cache, slot_is_the_xor_of_the_bytes) {
+    EXPECT_EQ(format_cache_slot(""), 0u);
+    EXPECT_EQ(format_cache_slot("(I8)"), ('(' ^ 'I' ^ '8' ^ ')') & 15u);
+    EXPECT_EQ(format_cache_slot("(I8)"), format_cache_slot("(I8)  "));
+    EXPECT_EQ(format_cache_slot("(2F16.6)"), format_cache_slot("(2F16.6)\t\t"));
+}
+
+// Looks formats up in one cache and counts the parses each lookup made.
+class counted_cache {
+public:
+    std::uint64_t parses_of(std::string_view text) {
+        const std::uint64_t before = test_seam::format_parses();
+        last_ = &cache_.lookup(text).parsed;
+        return test_seam::format_parses() - before;
+    }
+    const parse_outcome& last() const { return *last_; }
+    void clear() { cache_.clear(); }
+
+private:
+    format_cache cache_;
+    const parse_outcome* last_ = nullptr;
+};
+
+TEST(format_cache, identical_text_reuses_the_stored_tree) {
+    counted_cache cache;
+    EXPECT_EQ(cache.parses_of("(2F16.6)"), 1u);
+    // The same characters in other storage still find the stored tree.
+    EXPECT_EQ(cache.parses_of(std::string("(2F16.6)")), 0u);
+    ASSERT_TRUE(cache.last().ok);
+    EXPECT_EQ(shapes_of(cache.last().format), shapes_of(parse_record_format("(2F16.6)").format));
+}
+
+TEST(format_cache, same_slot_with_other_text_is_parsed_again) {
+    counted_cache cache;
+    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
+    // Same slot, longer text: not reused although the list is the same.
+    EXPECT_EQ(cache.parses_of("(I8)  "), 1u);
+    ASSERT_TRUE(cache.last().ok);
+    EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::integer);
+    EXPECT_EQ(cache.parses_of("(I8)  "), 0u);
+    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
+}
+
+TEST(format_cache, colliding_format_replaces_the_slot) {
+    // An F descriptor whose digits give the slot of "(I8)".
+    std::string other;
+    for (char w = '1'; w <= '9' && other.empty(); ++w) {
+        for (char d = '0'; d <= '9' && other.empty(); ++d) {
+            const std::string candidate = std::string("(F") + w + "." + d + ")";
+            if (format_cache_slot(candidate) == format_cache_slot("(I8)")) other = candidate;
+        }
+    }
+    ASSERT_FALSE(other.empty());
+    ASSERT_NE(format_cache_slot("(A1)"), format_cache_slot("(I8)"));
+
+    counted_cache cache;
+    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
+    EXPECT_EQ(cache.parses_of("(A1)"), 1u);
+    EXPECT_EQ(cache.parses_of(other), 1u);
+    ASSERT_TRUE(cache.last().ok);
+    EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::fixed);
+
+    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
+    EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::integer);
+    EXPECT_EQ(cache.last().format.nodes[1].width, 8);
+    // The other slot kept its tree all along.
+    EXPECT_EQ(cache.parses_of("(A1)"), 0u);
+    ASSERT_EQ(cache.last().format.nodes.size(), 2u);
+    EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::text);
+}
+
+TEST(format_cache, failed_parse_is_kept_and_clear_forgets_everything) {
+    counted_cache cache;
+    EXPECT_EQ(cache.parses_of("(F8)"), 1u);
+    EXPECT_FALSE(cache.last().ok);
+    EXPECT_EQ(cache.parses_of("(F8)"), 0u);
+    EXPECT_FALSE(cache.last().ok);
+    EXPECT_EQ(cache.last().failure.message, "Period required in format");
+
+    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
+    ASSERT_TRUE(cache.last().ok);
+    cache.clear();
+    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
+    ASSERT_TRUE(cache.last().ok);
+    EXPECT_EQ(cache.last().format.nodes[1].width, 8);
+    EXPECT_EQ(cache.parses_of("(F8)"), 1u);
+    EXPECT_EQ(cache.last().failure.message, "Period required in format");
+}
+
+}  // namespace
+}  // namespace fixedtext
