@@ -180,7 +180,7 @@ TEST(format_control, a_group_that_writes_nothing_is_one_step_whatever_its_passes
 
 // Format control costs in proportion to the format, however deep its groups: a million groups
 // around the data descriptor, half a million of 2147483647 passes each around a position. The
-// test times nothing: its CTest timeout (tests/cost_timeouts.cmake) stops a cost that grows
+// test times nothing: its CTest timeout (tests/unit/cost_timeouts.cmake) stops a cost that grows
 // with the square of the depth, which takes minutes here.
 TEST(format_control_cost, deep_nesting_is_walked_in_linear_time) {
     constexpr std::size_t depth = 1000000;
