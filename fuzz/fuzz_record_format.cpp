@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // libFuzzer target: a record format and a list of items, edited into a text buffer and into a
 // file channel. Failures end statements through the exit hook, which throws here instead of ending
-// the process.
+// the process. Every number of a format reaches its whole range: the library bounds what a format
+// can cost by the records it makes, and here those are kept small (file records of at most
+// 64 KiB, the file at most 256 KiB), so that no input runs long or asks for much storage.
 //
 // Input: one byte for the buffer length, the format text up to the first line feed, then items,
 // each a tag byte taken modulo 7 and its bytes: 0 a 32-bit integer (four bytes), 1 the bits of a
@@ -21,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "fixedtext/channel.hpp"
@@ -40,8 +44,8 @@ struct statement_ended {
 };
 
 constexpr std::size_t max_items = 12;
-// Wider fields only ask the channel for storage, which the fuzzer would count as a leak of memory.
-constexpr std::int32_t max_width = 1 << 16;
+constexpr std::int64_t longest_file_record = 1 << 16;
+constexpr rlim_t largest_file = 1 << 18;
 
 class input_reader {
 public:
@@ -124,7 +128,7 @@ void dispatch(std::span<char> buffer, const statement& file, std::string_view fo
             st_open(file);
             into_channel(file, format, items, std::make_index_sequence<N>{});
         });
-        st_close(file);
+        run_statement([&] { st_close(file); });
         // The same row as a range that is no span, handed over one item at a time.
         const std::list<item> row(items.begin(), items.end());
         run_statement([&] {
@@ -135,31 +139,8 @@ void dispatch(std::span<char> buffer, const statement& file, std::string_view fo
             st_open(file);
             format_record(file, format, row);
         });
-        st_close(file);
+        run_statement([&] { st_close(file); });
     }
-}
-
-// Formats that only ask for much time or storage: huge fields, and control descriptors that
-// groups would carry out more than max_passes times.
-constexpr std::int64_t max_passes = 1 << 12;
-bool too_costly(const parsed_format& format) {
-    struct open_group {
-        std::uint32_t end;
-        std::int64_t passes;
-    };
-    std::vector<open_group> open;
-    for (std::uint32_t i = 0; i < format.nodes.size(); ++i) {
-        const format_node& node = format.nodes[i];
-        while (!open.empty() && i >= open.back().end) open.pop_back();
-        const std::int64_t passes = open.empty() ? 1 : open.back().passes;
-        if (node.width > max_width || node.digits > max_width || node.digits < -max_width) return true;
-        if (node.kind == descriptor_kind::group) {
-            open.push_back({node.end, std::min<std::int64_t>(passes * node.repeat, max_passes + 1)});
-        } else if (!is_data_descriptor(node.kind) && passes * node.repeat > max_passes) {
-            return true;
-        }
-    }
-    return false;
 }
 
 char fuzz_file_path[] = "/tmp/fuzz-record-format-XXXXXX";
@@ -184,6 +165,11 @@ const statement& file_statement() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     test_seam::set_report_sink([](std::string_view) {});
     test_seam::set_exit_hook([](int status) { throw statement_ended{status}; });
+    test_seam::limit_file_records(longest_file_record);
+    // A write past the limit is refused (EFBIG) instead of ending the process.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit file_size{largest_file, largest_file};
+    if (setrlimit(RLIMIT_FSIZE, &file_size) != 0) std::abort();
     return 0;
 }
 
@@ -215,8 +201,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed.ok) {
         check(parsed.failure.caret <= format.size());
         check_failure_text(format, parsed.failure);
-    } else if (too_costly(parsed.format)) {
-        return 0;
     }
 
     // Exactly the buffer's length on the heap, so that a write past it is caught.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the record-format fuzzer with clang and runs it for the given seconds (default 60).
+# Builds the record-format fuzzer with clang (AddressSanitizer, UndefinedBehaviorSanitizer) and runs
+# it for the given seconds (default 60).
 # The seed corpus in fuzz/corpus/record_format stays untouched; new inputs go to the build folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -12,10 +13,16 @@ build="$(cd "$build" && pwd)"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFIXEDTEXT_BUILD_FUZZERS=ON -DFIXEDTEXT_SANITIZE=ON \
   -DFIXEDTEXT_BUILD_TESTS=OFF -DFIXEDTEXT_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target fuzz_record_format
+cmake --build "$build" -j"${FIXEDTEXT_JOBS:-$(nproc)}" --target fuzz_record_format
 
 corpus="$build/corpus/record_format"
 mkdir -p "$corpus"
 cd "$build"
+# Each input has 10 s and 2 GB; undefined behaviour, a leak, a timeout or an input over the
+# storage limit stops the run as a crash, with the input kept as an artifact. The target ignores
+# SIGXFSZ itself: a write past its file size limit is a refused write (-handle_xfsz=0).
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 "$build/bin/fuzz_record_format" "$corpus" "$root/fuzz/corpus/record_format" \
-  -max_total_time="$seconds" -max_len=512 -timeout=10 -artifact_prefix="$build/" -print_final_stats=1
+  -dict="$root/fuzz/record_format.dict" -max_total_time="$seconds" -max_len=512 \
+  -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 -handle_xfsz=0 \
+  -artifact_prefix="$build/" -print_final_stats=1

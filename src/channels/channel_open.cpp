@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // st_open: a file connected by name, with the fallbacks of a refused read-write open and the
 // refusals reported by cause.
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "failure/storage.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
+#include "fixedtext/test_seam.hpp"
 #include "fixedtext/text_operations.hpp"
 
 namespace fixedtext {
@@ -20,6 +23,8 @@ using detail::channel;
 using detail::channel_action;
 
 constexpr std::size_t longest_file_name = 258;
+
+std::atomic<std::int64_t> longest_file_record{detail::file_record_length};
 
 [[noreturn]] void fail_open_refusal(const statement& s, std::string_view name, int error) {
     char message[2048];
@@ -123,8 +128,8 @@ void connect_file(const statement& s) {
     c.action = action;
     c.end_of_file =
         status.regular && status.size > 0 ? detail::end_of_file_state::no_end : detail::end_of_file_state::at_end;
-    c.record_length = detail::file_record_length;
-    c.room = detail::file_record_length;
+    c.record_length = longest_file_record.load(std::memory_order_relaxed);
+    c.room = c.record_length;
     detail::take_identity(c, status);
     detail::release_channel();
 }
@@ -137,6 +142,10 @@ void st_open(const statement& s) {
     const detail::table_hold hold;
     detail::wait_if_process_ends();
     connect_file(s);
+}
+
+void test_seam::limit_file_records(std::int64_t longest) {
+    longest_file_record.store(std::clamp<std::int64_t>(longest, 1, detail::file_record_length));
 }
 
 // The library's own units are negative, which st_open refuses to programs.

@@ -322,6 +322,15 @@ TEST(record_format_notation, every_number_reaches_its_limit_and_no_further) {
         {"(10000P,F5.1)", "Scale factor above 9999 in format", 5},
         {"(-10000P)", "Scale factor above 9999 in format", 6},
         {"(+2147483648P)", "Scale factor above 9999 in format", 11},
+        // Formats that overflowed the editing arithmetic or asked for gigabytes before.
+        {"(EN20.2147483647)", "Digits above 9999 in format", 15},
+        {"(G13.8E2147483647)", "Exponent digits above 9999 in format", 16},
+        {"(F6.2147483645)", "Digits above 9999 in format", 13},
+        {"(2147483645P,F10.3)", "Scale factor above 9999 in format", 10},
+        {"(G1.2147483647)", "Digits above 9999 in format", 13},
+        {"(G12.2147483646)", "Digits above 9999 in format", 14},
+        {"(G0.0E2147483647)", "Exponent digits above 9999 in format", 15},
+        {"(2147483647P,F0.3)", "Scale factor above 9999 in format", 10},
     };
     expect_failures(refused);
 }
