@@ -3,7 +3,8 @@
 // file channel. Failures end statements through the exit hook, which throws here instead of ending
 // the process. Every number of a format reaches its whole range: the library bounds what a format
 // can cost by the records it makes, and here those are kept small (file records of at most
-// 64 KiB, the file at most 256 KiB), so that no input runs long or asks for much storage.
+// 64 KiB, the file at most 256 KiB, past which a write is refused as a file size limit refuses it),
+// so that no input runs long or asks for much storage.
 //
 // Input: one byte for the buffer length, the format text up to the first line feed, then items,
 // each a tag byte taken modulo 7 and its bytes: 0 a 32-bit integer (four bytes), 1 the bits of a
@@ -11,8 +12,10 @@
 // bits of a double (eight), 5 a logical (one), 6 an unsigned 64-bit integer (eight).
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -23,8 +26,6 @@
 #include <utility>
 #include <vector>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "fixedtext/channel.hpp"
@@ -34,6 +35,7 @@
 #include "fixedtext/record.hpp"
 #include "fixedtext/test_seam.hpp"
 #include "fixedtext/text_operations.hpp"
+#include "platform/system_calls.hpp"
 
 namespace {
 
@@ -45,7 +47,7 @@ struct statement_ended {
 
 constexpr std::size_t max_items = 12;
 constexpr std::int64_t longest_file_record = 1 << 16;
-constexpr rlim_t largest_file = 1 << 18;
+constexpr platform::file_offset largest_file = 1 << 18;
 
 class input_reader {
 public:
@@ -143,6 +145,29 @@ void dispatch(std::span<char> buffer, const statement& file, std::string_view fo
     }
 }
 
+// The library's writes through its table of system calls, as on a file system that takes no file
+// larger than largest_file: a write that would pass it writes what fits, the next is refused.
+long write_within_the_limit(int fd, const void* data, std::size_t size, int* error) {
+    const platform::system_calls& system = platform::platform_system_calls;
+    const platform::file_offset at = system.seek(fd, 0, SEEK_CUR, error);
+    if (at < 0) return -1;
+    if (at >= largest_file) {
+        *error = EFBIG;
+        return -1;
+    }
+    const auto room = static_cast<std::size_t>(largest_file - at);
+    return system.write(fd, data, size < room ? size : room, error);
+}
+
+const platform::system_calls& limited_system_calls() {
+    static const platform::system_calls calls = [] {
+        platform::system_calls limited = platform::platform_system_calls;
+        limited.write = write_within_the_limit;
+        return limited;
+    }();
+    return calls;
+}
+
 char fuzz_file_path[] = "/tmp/fuzz-record-format-XXXXXX";
 
 // Each fuzzing process leaves no file behind.
@@ -166,10 +191,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     test_seam::set_report_sink([](std::string_view) {});
     test_seam::set_exit_hook([](int status) { throw statement_ended{status}; });
     test_seam::limit_file_records(longest_file_record);
-    // A write past the limit is refused (EFBIG) instead of ending the process.
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit file_size{largest_file, largest_file};
-    if (setrlimit(RLIMIT_FSIZE, &file_size) != 0) std::abort();
+    static const platform::replaced_system_calls file_size_limit(limited_system_calls());
     return 0;
 }
 

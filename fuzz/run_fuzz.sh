@@ -19,10 +19,9 @@ corpus="$build/corpus/record_format"
 mkdir -p "$corpus"
 cd "$build"
 # Each input has 10 s and 2 GB; undefined behaviour, a leak, a timeout or an input over the
-# storage limit stops the run as a crash, with the input kept as an artifact. The target ignores
-# SIGXFSZ itself: a write past its file size limit is a refused write (-handle_xfsz=0).
+# storage limit stops the run as a crash, with the input kept as an artifact.
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 "$build/bin/fuzz_record_format" "$corpus" "$root/fuzz/corpus/record_format" \
   -dict="$root/fuzz/record_format.dict" -max_total_time="$seconds" -max_len=512 \
-  -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 -handle_xfsz=0 \
+  -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 \
   -artifact_prefix="$build/" -print_final_stats=1
