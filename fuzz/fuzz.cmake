@@ -17,3 +17,9 @@ target_include_directories(fuzz_record_format PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(fuzz_record_format PRIVATE
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
 target_link_options(fuzz_record_format PRIVATE -fsanitize=fuzzer,address,undefined)
+
+add_executable(fuzz_record_reading ${CMAKE_CURRENT_LIST_DIR}/fuzz_record_reading.cpp)
+target_link_libraries(fuzz_record_reading PRIVATE fixedtext_static)
+target_compile_options(fuzz_record_reading PRIVATE
+  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+target_link_options(fuzz_record_reading PRIVATE -fsanitize=fuzzer,address,undefined)
