@@ -10,7 +10,8 @@
 //   os-failure          fail_os with errno ENOMEM  runtime-failure   fail_runtime with arguments
 //   internal UNIT       fail_internal              exit STATUS       exit_process
 //   format UNIT FORMAT INTEGER   format_record of one integer item
-//   format-text FORMAT INTEGER   fixedtext::format of one integer, its length to standard output
+//   format-text FORMAT INTEGER   fixedtext::format of one integer (failing as statements do), its
+//                                length to standard output
 //
 // Every statement carries the source label "probe" and its position in the sequence (from 1)
 // as its line number.
@@ -24,6 +25,7 @@
 #include "failure/internal_failure.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
+#include "fixedtext/failure_mode.hpp"
 #include "fixedtext/format.hpp"
 #include "fixedtext/record.hpp"
 
@@ -99,6 +101,8 @@ int main(int argc, char** argv) {
             const std::string_view record_format = take();
             fixedtext::format_record(s, record_format, {fixedtext::item(number(take()))});
         } else if (operation == "format-text") {
+            // Its failure ends the probe with its report, as a statement's does.
+            const fixedtext::scoped_failure_mode ending(fixedtext::failure_mode::end_process);
             const std::string_view record_format = take();
             const std::string text = fixedtext::format(fixedtext::runtime(record_format), number(take()));
             std::printf("%zu\n", text.size());
