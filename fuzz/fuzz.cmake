@@ -12,7 +12,8 @@ target_compile_options(fixedtext_objects PRIVATE
 
 add_executable(fuzz_record_format ${CMAKE_CURRENT_LIST_DIR}/fuzz_record_format.cpp)
 target_link_libraries(fuzz_record_format PRIVATE fixedtext_static)
-# The table of system calls, through which the target limits the size of its file.
+# The table of system calls, through which the target limits the size of its file, and how
+# reports show a text.
 target_include_directories(fuzz_record_format PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(fuzz_record_format PRIVATE
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)

@@ -10,6 +10,7 @@
 // each a tag byte taken modulo 7 and its bytes: 0 a 32-bit integer (four bytes), 1 the bits of a
 // single (four), 2 a text (a length byte and that many bytes), 3 a 64-bit integer (eight), 4 the
 // bits of a double (eight), 5 a logical (one), 6 an unsigned 64-bit integer (eight).
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -28,6 +29,7 @@
 
 #include <unistd.h>
 
+#include "failure/shown_text.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/format_notation.hpp"
@@ -87,15 +89,22 @@ void check(bool condition) {
 }
 
 // The failure text keeps its shape whatever the format: message, excerpt, caret line.
+// Control bytes of the format show escaped, each in four columns (the message's own line feed
+// stays).
 void check_failure_text(std::string_view format, const format_failure& failure) {
     const std::string text = format_failure_text(format, failure);
-    check(text.compare(0, failure.message.size(), failure.message) == 0);
+    std::string message;
+    detail::append_shown(message, failure.message.view(), "\n");
+    check(text.compare(0, message.size(), message) == 0);
     const std::size_t caret_line = text.rfind('\n');
     check(caret_line != std::string::npos && text.back() == '^');
     const std::size_t column = text.size() - caret_line - 1;  // 1-based column of the caret
-    check(column == (failure.caret >= 60 ? 40 : failure.caret + 1));
-    const std::size_t excerpt_start = failure.message.size() + 1;
-    check(caret_line >= excerpt_start && caret_line - excerpt_start <= 80);
+    const std::size_t start = failure.caret >= 60 ? failure.caret - 39 : 0;
+    const std::size_t shown = start < format.size() ? std::min(failure.caret, format.size()) - start : 0;
+    check(column == detail::shown_width(format.substr(std::min(start, format.size()), shown)) +
+                        (failure.caret - start - shown) + 1);
+    const std::size_t excerpt_start = message.size() + 1;
+    check(caret_line >= excerpt_start && caret_line - excerpt_start <= 80 * detail::shown_escape_length);
 }
 
 template <typename Statement>
