@@ -125,8 +125,8 @@ struct group_summary {
     bool writes_nothing = true;          ///< no data descriptor, no literal with characters, no "/"
     bool holds_colon = false;            ///< a ":" below it
     column_move move;                    ///< writes_nothing: its positions, all passes together
-    /// writes_nothing: the last kP, S, DC or R node below it (0 for none), in that order.
-    std::uint32_t last_setting[4] = {0, 0, 0, 0};
+    /// writes_nothing: the last kP, S, DC, R and BN/BZ node below it (0 for none), in that order.
+    std::uint32_t last_setting[5] = {0, 0, 0, 0, 0};
 };
 
 /// Nodes are stored in pre-order; nodes[0] is the group of the top-level list.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -215,7 +216,7 @@ private:
             summary.writes_nothing = summary.writes_nothing && inner.writes_nothing;
             if (!summary.writes_nothing) return;
             summary.move = summary.move.then(inner.move);
-            for (std::size_t k = 0; k < 4; ++k) {
+            for (std::size_t k = 0; k < std::size(summary.last_setting); ++k) {
                 if (inner.last_setting[k] != 0) summary.last_setting[k] = inner.last_setting[k];
             }
             return;
@@ -230,6 +231,7 @@ private:
             case descriptor_kind::sign: summary.last_setting[1] = child; break;
             case descriptor_kind::decimal: summary.last_setting[2] = child; break;
             case descriptor_kind::rounding: summary.last_setting[3] = child; break;
+            case descriptor_kind::blank: summary.last_setting[4] = child; break;
             case descriptor_kind::literal:
                 if (node.width > 0) summary.writes_nothing = false;
                 break;
