@@ -1,21 +1,26 @@
 # SPDX-License-Identifier: MIT
 # libFuzzer targets: clang only. The library is instrumented for coverage so that the fuzzer sees
-# its branches; configure with FIXEDTEXT_SANITIZE=ON so that everything else links as well
-# (fuzz/run_fuzz.sh does both).
+# its branches, and runs under AddressSanitizer and UndefinedBehaviorSanitizer, where undefined
+# behaviour ends the run as a crash (-fno-sanitize-recover); configure with FIXEDTEXT_SANITIZE=ON
+# so that everything else links as well (fuzz/run_fuzz.sh does both).
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "FIXEDTEXT_BUILD_FUZZERS needs clang++ (libFuzzer); configure with CXX=clang++")
 endif()
 
-target_compile_options(fixedtext_objects PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+target_compile_options(fixedtext_objects PRIVATE
+  -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
 
 add_executable(fuzz_record_format ${CMAKE_CURRENT_LIST_DIR}/fuzz_record_format.cpp)
 target_link_libraries(fuzz_record_format PRIVATE fixedtext_static)
+# The table of system calls, through which the target limits the size of its file, and how
+# reports show a text.
+target_include_directories(fuzz_record_format PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(fuzz_record_format PRIVATE
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
 target_link_options(fuzz_record_format PRIVATE -fsanitize=fuzzer,address,undefined)
 
 add_executable(fuzz_record_reading ${CMAKE_CURRENT_LIST_DIR}/fuzz_record_reading.cpp)
 target_link_libraries(fuzz_record_reading PRIVATE fixedtext_static)
 target_compile_options(fuzz_record_reading PRIVATE
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
 target_link_options(fuzz_record_reading PRIVATE -fsanitize=fuzzer,address,undefined)

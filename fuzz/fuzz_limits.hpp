@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What the fuzzers leave out: formats that only ask for much time or storage, huge fields and
-// control descriptors that groups would carry out more than max_passes times.
+// What the record-reading fuzzer leaves out: formats that only ask for much time or storage, huge
+// fields and control descriptors that groups would carry out more than max_passes times.
 #pragma once
 
 #include <algorithm>

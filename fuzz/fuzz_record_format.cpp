@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: MIT
 // libFuzzer target: a record format and a list of items, edited into a text buffer and into a
 // file channel. Failures end statements through the exit hook, which throws here instead of ending
-// the process.
+// the process. Every number of a format reaches its whole range: the library bounds what a format
+// can cost by the records it makes, and here those are kept small (file records of at most
+// 64 KiB, the file at most 256 KiB, past which a write is refused as a file size limit refuses it),
+// so that no input runs long or asks for much storage.
 //
 // Input: one byte for the buffer length, the format text up to the first line feed, then items,
 // each a tag byte taken modulo 7 and its bytes: 0 a 32-bit integer (four bytes), 1 the bits of a
 // single (four), 2 a text (a length byte and that many bytes), 3 a 64-bit integer (eight), 4 the
 // bits of a double (eight), 5 a logical (one), 6 an unsigned 64-bit integer (eight).
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -23,6 +29,7 @@
 
 #include <unistd.h>
 
+#include "failure/shown_text.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/format_notation.hpp"
@@ -30,7 +37,7 @@
 #include "fixedtext/record.hpp"
 #include "fixedtext/test_seam.hpp"
 #include "fixedtext/text_operations.hpp"
-#include "fuzz_limits.hpp"
+#include "platform/system_calls.hpp"
 
 namespace {
 
@@ -41,6 +48,8 @@ struct statement_ended {
 };
 
 constexpr std::size_t max_items = 12;
+constexpr std::int64_t longest_file_record = 1 << 16;
+constexpr platform::file_offset largest_file = 1 << 18;
 
 class input_reader {
 public:
@@ -80,15 +89,22 @@ void check(bool condition) {
 }
 
 // The failure text keeps its shape whatever the format: message, excerpt, caret line.
+// Control bytes of the format show escaped, each in four columns (the message's own line feed
+// stays).
 void check_failure_text(std::string_view format, const format_failure& failure) {
     const std::string text = format_failure_text(format, failure);
-    check(text.compare(0, failure.message.size(), failure.message) == 0);
+    std::string message;
+    detail::append_shown(message, failure.message.view(), "\n");
+    check(text.compare(0, message.size(), message) == 0);
     const std::size_t caret_line = text.rfind('\n');
     check(caret_line != std::string::npos && text.back() == '^');
     const std::size_t column = text.size() - caret_line - 1;  // 1-based column of the caret
-    check(column == (failure.caret >= 60 ? 40 : failure.caret + 1));
-    const std::size_t excerpt_start = failure.message.size() + 1;
-    check(caret_line >= excerpt_start && caret_line - excerpt_start <= 80);
+    const std::size_t start = failure.caret >= 60 ? failure.caret - 39 : 0;
+    const std::size_t shown = start < format.size() ? std::min(failure.caret, format.size()) - start : 0;
+    check(column == detail::shown_width(format.substr(std::min(start, format.size()), shown)) +
+                        (failure.caret - start - shown) + 1);
+    const std::size_t excerpt_start = message.size() + 1;
+    check(caret_line >= excerpt_start && caret_line - excerpt_start <= 80 * detail::shown_escape_length);
 }
 
 template <typename Statement>
@@ -123,7 +139,7 @@ void dispatch(std::span<char> buffer, const statement& file, std::string_view fo
             st_open(file);
             into_channel(file, format, items, std::make_index_sequence<N>{});
         });
-        st_close(file);
+        run_statement([&] { st_close(file); });
         // The same row as a range that is no span, handed over one item at a time.
         const std::list<item> row(items.begin(), items.end());
         run_statement([&] {
@@ -134,8 +150,31 @@ void dispatch(std::span<char> buffer, const statement& file, std::string_view fo
             st_open(file);
             format_record(file, format, row);
         });
-        st_close(file);
+        run_statement([&] { st_close(file); });
     }
+}
+
+// The library's writes through its table of system calls, as on a file system that takes no file
+// larger than largest_file: a write that would pass it writes what fits, the next is refused.
+long write_within_the_limit(int fd, const void* data, std::size_t size, int* error) {
+    const platform::system_calls& system = platform::platform_system_calls;
+    const platform::file_offset at = system.seek(fd, 0, SEEK_CUR, error);
+    if (at < 0) return -1;
+    if (at >= largest_file) {
+        *error = EFBIG;
+        return -1;
+    }
+    const auto room = static_cast<std::size_t>(largest_file - at);
+    return system.write(fd, data, size < room ? size : room, error);
+}
+
+const platform::system_calls& limited_system_calls() {
+    static const platform::system_calls calls = [] {
+        platform::system_calls limited = platform::platform_system_calls;
+        limited.write = write_within_the_limit;
+        return limited;
+    }();
+    return calls;
 }
 
 char fuzz_file_path[] = "/tmp/fuzz-record-format-XXXXXX";
@@ -160,6 +199,8 @@ const statement& file_statement() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     test_seam::set_report_sink([](std::string_view) {});
     test_seam::set_exit_hook([](int status) { throw statement_ended{status}; });
+    test_seam::limit_file_records(longest_file_record);
+    static const platform::replaced_system_calls file_size_limit(limited_system_calls());
     return 0;
 }
 
@@ -191,8 +232,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed.ok) {
         check(parsed.failure.caret <= format.size());
         check_failure_text(format, parsed.failure);
-    } else if (fuzz_limits::too_costly(parsed.format)) {
-        return 0;
     }
 
     // Exactly the buffer's length on the heap, so that a write past it is caught.

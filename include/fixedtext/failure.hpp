@@ -38,7 +38,8 @@ enum exit_status : int {
 
 /// A failing statement: locus line (when the statement has a source label), then
 /// "Tabrix runtime error: <text>", exit status 2. The text is the code's standard text; for
-/// os_failure, the system's description of errno.
+/// os_failure, the system's description of errno. Storage that ran out (os_failure with errno
+/// ENOMEM) is reported as fail_os("Memory allocation failed") does, here and in the two below.
 [[noreturn]] void fail_statement(const statement& s, std::int32_t code);
 /// The same with a message of its own as the text.
 [[noreturn]] void fail_statement(const statement& s, std::int32_t code, std::string_view message);

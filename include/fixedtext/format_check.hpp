@@ -42,6 +42,12 @@ constexpr void malformed_record_format(std::string_view message, std::size_t car
         record_format_error("Unexpected end of format string", caret);
     } else if (message == "Value too large in format") {
         record_format_error("Value too large in format", caret);
+    } else if (message == "Digits above 9999 in format") {
+        record_format_error("Digits above 9999 in format", caret);
+    } else if (message == "Exponent digits above 9999 in format") {
+        record_format_error("Exponent digits above 9999 in format", caret);
+    } else if (message == "Scale factor above 9999 in format") {
+        record_format_error("Scale factor above 9999 in format", caret);
     } else if (message == "Nonnegative width required in format") {
         record_format_error("Nonnegative width required in format", caret);
     } else if (message == "Positive width required in format") {

@@ -20,7 +20,8 @@ namespace fixedtext {
 /// What format control asks of the statement next.
 enum class control_outcome : std::uint8_t {
     descriptor,                ///< node is the data descriptor that serves the next item
-    control,                   ///< node is a control descriptor to carry out (literal, position, /, setting)
+    control,                   ///< node is a control descriptor to carry out (literal, position, /, setting),
+                               /// or a group that writes nothing, to carry out whole (its summary says how)
     reversion,                 ///< the current record ends and a new one begins; then control goes on
     statement_end,             ///< no item remains and control stopped before a data descriptor, at a
                                /// ":" or at the final ")"
@@ -38,7 +39,8 @@ struct control_step {
 class format_control {
 public:
     /// format must outlive the control and must be a successful parse.
-    FIXEDTEXT_CONSTEXPR_PARSE explicit format_control(const parsed_format& format) : nodes_(format.nodes) {
+    FIXEDTEXT_CONSTEXPR_PARSE explicit format_control(const parsed_format& format)
+        : format_(format), nodes_(format.nodes) {
         open_.push({0, 1});
     }
 
@@ -99,10 +101,12 @@ private:
     };
 
     FIXEDTEXT_CONSTEXPR_PARSE control_step walk(bool item_remains);
-    FIXEDTEXT_CONSTEXPR_PARSE bool holds_data_descriptor(std::uint32_t group) const;
-    FIXEDTEXT_CONSTEXPR_PARSE bool holds_descriptor(std::uint32_t group) const;
+    FIXEDTEXT_CONSTEXPR_PARSE const group_summary& summary(std::uint32_t group) const {
+        return format_.groups[nodes_[group].group];
+    }
     FIXEDTEXT_CONSTEXPR_PARSE control_step serve(std::uint32_t node);
 
+    const parsed_format& format_;
     const std::vector<format_node>& nodes_;
     group_stack open_;
     std::uint32_t next_node_ = 1;  ///< next node to visit within the innermost open group
@@ -113,20 +117,6 @@ private:
     control_outcome last_ = control_outcome::descriptor;
     std::int32_t item_number_ = 0;
 };
-
-FIXEDTEXT_CONSTEXPR_PARSE bool format_control::holds_data_descriptor(std::uint32_t group) const {
-    for (std::uint32_t i = group + 1; i < nodes_[group].end; ++i) {
-        if (is_data_descriptor(nodes_[i].kind)) return true;
-    }
-    return false;
-}
-
-FIXEDTEXT_CONSTEXPR_PARSE bool format_control::holds_descriptor(std::uint32_t group) const {
-    for (std::uint32_t i = group + 1; i < nodes_[group].end; ++i) {
-        if (nodes_[i].kind != descriptor_kind::group) return true;
-    }
-    return false;
-}
 
 FIXEDTEXT_CONSTEXPR_PARSE control_step format_control::serve(std::uint32_t node) {
     current_ = node;
@@ -158,13 +148,21 @@ FIXEDTEXT_CONSTEXPR_PARSE control_step format_control::walk(bool item_remains) {
             const std::uint32_t index = next_node_;
             const format_node& node = nodes_[index];
             if (node.kind == descriptor_kind::group) {
+                const group_summary& inside = summary(index);
                 /// A group of nothing but groups would turn its passes without doing anything.
-                if (!holds_descriptor(index)) {
+                if (!inside.holds_descriptor) {
                     next_node_ = node.end;
-                } else {
-                    open_.push({index, 1});
-                    next_node_ = index + 1;
+                    continue;
                 }
+                /// Passes that write nothing are one step, however many: where no item remains,
+                /// a ":" among them ends the statement and the rest changes nothing.
+                if (inside.writes_nothing) {
+                    if (!item_remains && inside.holds_colon) return {control_outcome::statement_end, nullptr};
+                    next_node_ = node.end;
+                    return {control_outcome::control, &node};
+                }
+                open_.push({index, 1});
+                next_node_ = index + 1;
                 continue;
             }
             if (is_data_descriptor(node.kind)) {
@@ -198,17 +196,14 @@ FIXEDTEXT_CONSTEXPR_PARSE control_step format_control::walk(bool item_remains) {
             last_ = control_outcome::insufficient_descriptors;
             return {last_, nullptr};
         }
-        std::uint32_t last_group = 0;
-        for (std::uint32_t i = 1; i < nodes_[0].end; i = nodes_[i].end) {
-            if (nodes_[i].kind == descriptor_kind::group) last_group = i;
-        }
+        const std::uint32_t last_group = format_.reversion_group;
         if (last_group == 0) {
             next_node_ = 1;
         } else {
             open_.push({last_group, 1});
             next_node_ = last_group + 1;
             /// The record ends all the same; the failure comes with the next step.
-            exhausted_ = !holds_data_descriptor(last_group);
+            exhausted_ = !summary(last_group).holds_data_descriptor;
         }
         used_since_reversion_ = false;
         return {control_outcome::reversion, nullptr};

@@ -64,6 +64,71 @@ constexpr bool is_data_descriptor(descriptor_kind kind) {
     return kind >= descriptor_kind::text && kind <= descriptor_kind::logical;
 }
 
+/// The largest numbers the notation takes, each checked where it is parsed. Counts, widths and
+/// positions reach the longest record of a file channel; the numbers of digits and the scale
+/// factor stop where every field they shape is still short enough to build in a moment, far
+/// beyond the 767 significant digits and 1074 decimals that the exact value of a double can have.
+inline constexpr std::int32_t most_count = 2147483647;      ///< r: items, passes of a group, records of r/
+inline constexpr std::int32_t most_width = 2147483647;      ///< w of every data descriptor
+inline constexpr std::int32_t most_position = 2147483647;   ///< n of nX, Tn, TLn, TRn (and of nH)
+inline constexpr std::int32_t most_digits = 9999;           ///< d, and m of Iw.m, Bw.m, Ow.m, Zw.m
+inline constexpr std::int32_t most_exponent_digits = 9999;  ///< e of Ee
+inline constexpr std::int32_t most_scale = 9999;            ///< |k| of kP
+
+/// What positions do to the record's column (counted from 0): c becomes c + shift, kept within
+/// [least, most]. Runs of positions compose, so that any number of passes of a group of positions
+/// is one move. Columns saturate at `beyond`, which no record reaches: a field placed there fails.
+struct column_move {
+    static constexpr std::int64_t beyond = std::int64_t{1} << 60;  ///< past every record
+    std::int64_t shift = 0;                                        ///< added to the column
+    std::int64_t least = 0;                                        ///< the column is at least this afterwards
+    std::int64_t most = beyond;                                    ///< and at most this
+
+    /// nX and TRn.
+    static constexpr column_move right(std::int64_t n) { return {n, 0, beyond}; }
+    /// TLn: not before the record's first column.
+    static constexpr column_move left(std::int64_t n) { return {-n, 0, beyond}; }
+    /// Tn, 1-based.
+    static constexpr column_move to(std::int64_t n) { return {0, n - 1, n - 1}; }
+
+    /// Where a column ends up (column in [0, beyond]).
+    constexpr std::int64_t apply(std::int64_t column) const {
+        const std::int64_t moved = column + shift;
+        return moved < least ? least : moved > most ? most : moved;
+    }
+    /// This move, then next: the bounds of this one moved by next, the shifts added.
+    constexpr column_move then(const column_move& next) const {
+        return {saturated(shift + next.shift), next.apply(least), next.apply(most)};
+    }
+    /// This move made times times in a row (times >= 1), by squaring: as cheap for 2147483647 as for 2.
+    constexpr column_move repeated(std::int32_t times) const {
+        column_move result{};
+        column_move power = *this;
+        for (std::uint32_t left_over = static_cast<std::uint32_t>(times); left_over != 0; left_over >>= 1) {
+            if ((left_over & 1u) != 0) result = result.then(power);
+            power = power.then(power);
+        }
+        return result;
+    }
+
+private:
+    // Shifts stay within [-beyond, beyond]: a larger one moves every column to a bound all the same.
+    static constexpr std::int64_t saturated(std::int64_t v) { return v > beyond ? beyond : v < -beyond ? -beyond : v; }
+};
+
+/// What a group holds, and, for a group that writes nothing (positions, settings, ":" and empty
+/// literals only), what all its passes together do: format control carries such a group out as one
+/// step, whatever its repeat counts.
+struct group_summary {
+    bool holds_descriptor = false;       ///< some node below it is not a group
+    bool holds_data_descriptor = false;  ///< some node below it edits an item
+    bool writes_nothing = true;          ///< no data descriptor, no literal with characters, no "/"
+    bool holds_colon = false;            ///< a ":" below it
+    column_move move;                    ///< writes_nothing: its positions, all passes together
+    /// writes_nothing: the last kP, S, DC, R and BN/BZ node below it (0 for none), in that order.
+    std::uint32_t last_setting[5] = {0, 0, 0, 0, 0};
+};
+
 /// Nodes are stored in pre-order; nodes[0] is the group of the top-level list.
 struct format_node {
     descriptor_kind kind;           ///< what the node is
@@ -75,6 +140,7 @@ struct format_node {
                                     /// format text (a doubled quote counts twice)
     std::uint32_t source_position;  ///< index just after the descriptor's letter (group: after "(")
     std::uint32_t end;              ///< one past the node's last descendant (a descriptor: index + 1)
+    std::uint32_t group = 0;        ///< a group: the index of its summary in parsed_format::groups
 };
 
 /// A record format parsed once, in pre-order.
@@ -82,6 +148,10 @@ struct parsed_format {
     std::vector<format_node> nodes;  ///< nodes[0] is the top-level group
     /// Some node is a control descriptor: when the items run out, control has to go on.
     bool has_control = false;
+    /// What each group holds, in the order of the groups' nodes.
+    std::vector<group_summary> groups;
+    /// Where reversion resumes: the last group of the top-level list, 0 for the list itself.
+    std::uint32_t reversion_group = 0;
 };
 
 /// The text of a format failure, held in place so that a parse stays a constant expression on

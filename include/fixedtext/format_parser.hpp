@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -72,17 +73,36 @@ public:
             if (!element(opened, open_groups)) break;
             state = opened ? after::open : after::item;
         }
-        if (!outcome_.ok) outcome_.format.nodes.clear();
+        if (outcome_.ok) {
+            summarize_groups();
+        } else {
+            outcome_.format.nodes.clear();
+        }
         return std::move(outcome_);
     }
 
 private:
     struct number {
         bool present = false;
-        bool too_large = false;
+        bool too_large = false;  // above 2147483647
         std::int32_t value = 0;
         std::size_t last_digit = 0;
     };
+
+    // The largest value of a number in its place, and the failure beyond it.
+    struct limit {
+        std::int32_t most;
+        const char* message;
+    };
+    static constexpr const char* value_too_large = "Value too large in format";
+    static constexpr limit count_limit{most_count, value_too_large};
+    static constexpr limit width_limit{most_width, value_too_large};
+    static constexpr limit position_limit{most_position, value_too_large};
+    static_assert(most_digits == 9999 && most_exponent_digits == 9999 && most_scale == 9999,
+                  "the messages below name the limits");
+    static constexpr limit digits_limit{most_digits, "Digits above 9999 in format"};
+    static constexpr limit exponent_limit{most_exponent_digits, "Exponent digits above 9999 in format"};
+    static constexpr limit scale_limit{most_scale, "Scale factor above 9999 in format"};
 
     // The next significant character, upper case; false at the end of the text. Blanks and tabs
     // that are skipped count as read, so that an unexpected end points at the very last one.
@@ -135,21 +155,21 @@ private:
         outcome_.failure.caret = caret;
         return false;
     }
-    FIXEDTEXT_CONSTEXPR_PARSE bool fail_too_large(const number& n) {
-        return fail("Value too large in format", n.last_digit);
+    // A number beyond the limit of its place fails under its last digit.
+    FIXEDTEXT_CONSTEXPR_PARSE bool within(const number& n, const limit& l) {
+        return (!n.too_large && n.value <= l.most) || fail(l.message, n.last_digit);
     }
 
     // A number that must be written: its absence is reported at the character found instead.
-    FIXEDTEXT_CONSTEXPR_PARSE bool read_required(number& n, std::string_view missing) {
+    FIXEDTEXT_CONSTEXPR_PARSE bool read_required(number& n, std::string_view missing, const limit& l) {
         n = read_number();
         char c = 0;
         if (!n.present) return peek(c) ? fail(missing, pos_) : fail_at_end();
-        if (n.too_large) return fail_too_large(n);
-        return true;
+        return within(n, l);
     }
     // A width of at least 1.
-    FIXEDTEXT_CONSTEXPR_PARSE bool read_positive(number& n, std::string_view message) {
-        if (!read_required(n, message)) return false;
+    FIXEDTEXT_CONSTEXPR_PARSE bool read_positive(number& n, std::string_view message, const limit& l) {
+        if (!read_required(n, message, l)) return false;
         return n.value > 0 || fail(message, n.last_digit);
     }
 
@@ -158,7 +178,68 @@ private:
         const auto index = static_cast<std::uint32_t>(outcome_.format.nodes.size());
         if (kind != descriptor_kind::group && !is_data_descriptor(kind)) outcome_.format.has_control = true;
         outcome_.format.nodes.push_back(
-            {kind, repeat, width, digits, exponent, static_cast<std::uint32_t>(source_position), index + 1});
+            {kind, repeat, width, digits, exponent, static_cast<std::uint32_t>(source_position), index + 1, 0});
+    }
+
+    // The summaries of the groups, each from those of its children, innermost first: linear in the
+    // number of nodes however deep the nesting. A group that writes nothing gets the effect of
+    // all its passes.
+    FIXEDTEXT_CONSTEXPR_PARSE void summarize_groups() {
+        parsed_format& format = outcome_.format;
+        std::vector<format_node>& nodes = format.nodes;
+        std::uint32_t groups = 0;
+        for (format_node& node : nodes) {
+            if (node.kind == descriptor_kind::group) node.group = groups++;
+        }
+        format.groups.resize(groups);
+        for (auto i = static_cast<std::uint32_t>(nodes.size()); i-- > 0;) {
+            if (nodes[i].kind != descriptor_kind::group) continue;
+            group_summary& summary = format.groups[nodes[i].group];
+            for (std::uint32_t child = i + 1; child < nodes[i].end; child = nodes[child].end) {
+                take_in(summary, child);
+            }
+            if (summary.writes_nothing) summary.move = summary.move.repeated(nodes[i].repeat);
+        }
+        for (std::uint32_t child = 1; child < nodes[0].end; child = nodes[child].end) {
+            if (nodes[child].kind == descriptor_kind::group) format.reversion_group = child;
+        }
+    }
+
+    FIXEDTEXT_CONSTEXPR_PARSE void take_in(group_summary& summary, std::uint32_t child) {
+        const parsed_format& format = outcome_.format;
+        const format_node& node = format.nodes[child];
+        if (node.kind == descriptor_kind::group) {
+            const group_summary& inner = format.groups[node.group];
+            summary.holds_descriptor = summary.holds_descriptor || inner.holds_descriptor;
+            summary.holds_data_descriptor = summary.holds_data_descriptor || inner.holds_data_descriptor;
+            summary.holds_colon = summary.holds_colon || inner.holds_colon;
+            summary.writes_nothing = summary.writes_nothing && inner.writes_nothing;
+            if (!summary.writes_nothing) return;
+            summary.move = summary.move.then(inner.move);
+            for (std::size_t k = 0; k < std::size(summary.last_setting); ++k) {
+                if (inner.last_setting[k] != 0) summary.last_setting[k] = inner.last_setting[k];
+            }
+            return;
+        }
+        summary.holds_descriptor = true;
+        switch (node.kind) {
+            case descriptor_kind::move_right: summary.move = summary.move.then(column_move::right(node.width)); break;
+            case descriptor_kind::move_left: summary.move = summary.move.then(column_move::left(node.width)); break;
+            case descriptor_kind::move_to: summary.move = summary.move.then(column_move::to(node.width)); break;
+            case descriptor_kind::colon: summary.holds_colon = true; break;
+            case descriptor_kind::scale: summary.last_setting[0] = child; break;
+            case descriptor_kind::sign: summary.last_setting[1] = child; break;
+            case descriptor_kind::decimal: summary.last_setting[2] = child; break;
+            case descriptor_kind::rounding: summary.last_setting[3] = child; break;
+            case descriptor_kind::blank: summary.last_setting[4] = child; break;
+            case descriptor_kind::literal:
+                if (node.width > 0) summary.writes_nothing = false;
+                break;
+            default:  // a data descriptor, "/"
+                summary.writes_nothing = false;
+                summary.holds_data_descriptor = summary.holds_data_descriptor || is_data_descriptor(node.kind);
+                break;
+        }
     }
 
     static constexpr const char* nonnegative_width = "Nonnegative width required in format";
@@ -172,7 +253,7 @@ private:
         if (!peek(c)) return fail_at_end();
         if (c != '.') return required ? fail("Period required in format", pos_) : true;
         take();
-        return read_required(d, nonnegative_width);
+        return read_required(d, nonnegative_width, digits_limit);
     }
 
     // Ee after Ew.d, ESw.d, ENw.d and Gw.d; -1 when none.
@@ -180,7 +261,7 @@ private:
         e = -1;
         if (!take_if('E')) return true;
         number n;
-        if (!read_positive(n, "Positive exponent width required in format")) return false;
+        if (!read_positive(n, "Positive exponent width required in format", exponent_limit)) return false;
         e = n.value;
         return true;
     }
@@ -215,7 +296,7 @@ private:
         switch (kind) {
             case descriptor_kind::text:
                 w = read_number();
-                if (w.too_large) return fail_too_large(w);
+                if (w.present && !within(w, width_limit)) return false;
                 if (w.present && w.value == 0) return fail("Zero width in format descriptor", w.last_digit);
                 add(kind, repeat, w.present ? w.value : -1, -1, -1, after_letter);
                 return true;
@@ -223,9 +304,9 @@ private:
             case descriptor_kind::binary:
             case descriptor_kind::octal:
             case descriptor_kind::hexadecimal:
-                if (!read_required(w, nonnegative_width)) return false;
+                if (!read_required(w, nonnegative_width, width_limit)) return false;
                 if (take_if('.')) {
-                    if (!read_required(d, nonnegative_width)) return false;
+                    if (!read_required(d, nonnegative_width, digits_limit)) return false;
                     if (w.value > 0 && d.value > w.value) {
                         return fail("Minimum digits exceeds field width", d.last_digit);
                     }
@@ -235,20 +316,20 @@ private:
                 }
                 return true;
             case descriptor_kind::logical:
-                if (!read_positive(w, positive_width)) return false;
+                if (!read_positive(w, positive_width, width_limit)) return false;
                 add(kind, repeat, w.value, -1, -1, after_letter);
                 return true;
             case descriptor_kind::fixed:
-                if (!read_required(w, nonnegative_width) || !read_decimals(d, true)) return false;
+                if (!read_required(w, nonnegative_width, width_limit) || !read_decimals(d, true)) return false;
                 add(kind, repeat, w.value, d.value, -1, after_letter);
                 return true;
             case descriptor_kind::general:
-                if (!read_required(w, nonnegative_width) || !read_decimals(d, false)) return false;
+                if (!read_required(w, nonnegative_width, width_limit) || !read_decimals(d, false)) return false;
                 if (d.present && !read_exponent_width(e)) return false;
                 add(kind, repeat, w.value, d.present ? d.value : -1, e, after_letter);
                 return true;
             default:  // E, D, ES, EN
-                if (!read_positive(w, positive_width) || !read_decimals(d, true)) return false;
+                if (!read_positive(w, positive_width, width_limit) || !read_decimals(d, true)) return false;
                 if (kind != descriptor_kind::exponent_d && !read_exponent_width(e)) return false;
                 add(kind, repeat, w.value, d.value, e, after_letter);
                 return true;
@@ -296,7 +377,7 @@ private:
     FIXEDTEXT_CONSTEXPR_PARSE bool position(descriptor_kind kind) {
         const std::size_t after = pos_;
         number n;
-        if (!read_positive(n, positive_position)) return false;
+        if (!read_positive(n, positive_position, position_limit)) return false;
         add(kind, 1, n.value, -1, -1, after);
         return true;
     }
@@ -319,13 +400,15 @@ private:
             negative = c == '-';
             take();
         }
+        // What the number is, and so its limit, shows only with the character after it.
         const number r = read_number();
-        if (r.too_large) return fail_too_large(r);
         if (signed_number && !r.present) {
             return peek(c) ? fail(nonnegative_width, pos_) : fail_at_end();
         }
+        const bool scale_factor = r.present && peek(c) && c == 'P';
+        if (r.present && !within(r, scale_factor ? scale_limit : count_limit)) return false;
         if (!peek(c)) return fail_at_end();
-        if (c == 'P' && r.present) {
+        if (scale_factor) {
             take();
             add(descriptor_kind::scale, 1, -1, negative ? -r.value : r.value, -1, pos_);
             return true;

@@ -24,6 +24,10 @@ void reset_recursion_guard();
 // format a cache still holds parses nothing.
 std::uint64_t format_parses();
 
+// File channels connected from now on take records of at most longest characters (at least 1,
+// at most and by default 2147483647), so that a fuzzer's records stay small.
+void limit_file_records(std::int64_t longest);
+
 // Statements of this thread that format_record served as a flat record (a plain list of F fields
 // and singles, edited without format control).
 std::uint64_t flat_statements_of_this_thread();

@@ -57,7 +57,7 @@ ROWS = page_rows()
 
 
 def test_the_page_has_its_rows():
-    assert len(ROWS) == 99
+    assert len(ROWS) == 105
 
 
 @pytest.mark.parametrize("record_format,items,records", ROWS, ids=[f"{f} {i}" for f, i, _ in ROWS])

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // st_open: a file connected by name, with the fallbacks of a refused read-write open and the
 // refusals reported by cause.
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +13,7 @@
 #include "failure/storage.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
+#include "fixedtext/test_seam.hpp"
 #include "fixedtext/text_operations.hpp"
 #include "platform/byte_storage.hpp"
 
@@ -22,6 +25,8 @@ using detail::channel;
 using detail::channel_action;
 
 [[noreturn]] void fail_storage() { fail_os("Memory allocation failed"); }
+
+std::atomic<std::int64_t> longest_file_record{detail::file_record_length};
 
 [[noreturn]] void fail_open_refusal(const statement& s, std::string_view name, int error) {
     char message[2048];
@@ -142,8 +147,8 @@ void connect_file(const statement& s) {
     c.action = action;
     c.end_of_file =
         status.regular && status.size > 0 ? detail::end_of_file_state::no_end : detail::end_of_file_state::at_end;
-    c.record_length = detail::file_record_length;
-    c.room = detail::file_record_length;
+    c.record_length = longest_file_record.load(std::memory_order_relaxed);
+    c.room = c.record_length;
     detail::take_identity(c, status);
     detail::release_channel();
 }
@@ -156,6 +161,10 @@ void st_open(const statement& s) {
     const detail::table_hold hold;
     detail::wait_if_process_ends();
     connect_file(s);
+}
+
+void test_seam::limit_file_records(std::int64_t longest) {
+    longest_file_record.store(std::clamp<std::int64_t>(longest, 1, detail::file_record_length));
 }
 
 // The library's own units are negative, which st_open refuses to programs.

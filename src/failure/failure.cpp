@@ -270,6 +270,7 @@ std::string_view failure_code_text(std::int32_t code) {
 }
 
 void fail_statement(const statement& s, std::int32_t code) {
+    if (code == os_failure && errno == ENOMEM) report_exhausted_storage();
     const error_description description(errno);
     fail_with_text(s, code, code == os_failure ? description.view() : failure_code_text(code));
 }
@@ -279,12 +280,17 @@ void fail_statement(const statement& s, std::int32_t code, std::string_view mess
     fail_with_text(s, code, message);
 }
 
+// Storage that runs out is the operating-system failure with status 1, wherever a statement meets it.
 void fail_statement_errno(const statement& s, int error_number) {
+    if (error_number == ENOMEM) report_exhausted_storage();
     const error_description description(error_number);
     fail_with_text(s, os_failure, description.view());
 }
 
 void fail_refused_write(const statement& s, int error_number, const write_loss& lost) {
+    // Storage that ran out is status 1, unless the failure has a loss to name.
+    const bool nothing_lost = lost.first_record == 0 && !lost.partial_record_left && !lost.refused_earlier;
+    if (error_number == ENOMEM && nothing_lost) report_exhausted_storage();
     const refused_write_text text(error_number, lost);
     fail_with_text(s, os_failure, text.view());
 }

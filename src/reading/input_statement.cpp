@@ -100,6 +100,7 @@ public:
     }
 
     void run(const parsed_format& format, std::span<const target> targets) {
+        format_ = &format;
         target_cursor cursor(targets);
         format_control control(format);
         for (;;) {
@@ -146,6 +147,7 @@ private:
     void carry_out(const format_node& node) {
         const auto n = static_cast<std::size_t>(node.width);
         switch (node.kind) {
+            case descriptor_kind::group: carry_out_group(format_->groups[node.group]); return;
             case descriptor_kind::move_right: column_ += n; return;
             case descriptor_kind::move_left: column_ -= std::min(column_, n); return;
             case descriptor_kind::move_to: column_ = n - 1; return;
@@ -160,6 +162,16 @@ private:
             case descriptor_kind::rounding: settings_.rounding = rounding_of(node); return;
             case descriptor_kind::sign: return;  // no effect on input
             default: unreachable("read_statement: a descriptor that is no control descriptor");
+        }
+    }
+
+    // All the passes of a group of positions and settings, as format control hands it over: its
+    // moves as one, its last setting of each kind.
+    void carry_out_group(const group_summary& group) {
+        const auto from = static_cast<std::int64_t>(std::min<std::size_t>(column_, column_move::beyond));
+        column_ = static_cast<std::size_t>(group.move.apply(from));
+        for (const std::uint32_t setting : group.last_setting) {
+            if (setting != 0) carry_out(format_->nodes[setting]);
         }
     }
 
@@ -255,6 +267,7 @@ private:
     std::string_view record_format_;
     const source_location& where_;  // the statement record is made only for a failure
     std::string_view record_;
+    const parsed_format* format_ = nullptr;
     std::size_t column_ = 0;
     input_settings settings_;  // afresh with each statement, held across "/" and reversion
     std::string padded_;       // a field that reaches past the record's end

@@ -49,6 +49,10 @@ public:
         }
         const std::size_t end = from + n;
         if (end <= length_) return record_start() + from;
+        // No record reaches a column past the longest record, not even the console's.
+        if (from > length_ && end > static_cast<std::size_t>(detail::file_record_length)) {
+            fail_statement(s_, end_of_record_failure);
+        }
         char* start = write_block(s_, end - length_) - length_;
         if (from > length_) std::memset(start + length_, ' ', from - length_);
         length_ = end;
@@ -182,6 +186,7 @@ public:
         : out_(out), s_(s), record_format_(record_format), items_(items) {}
 
     void run(const parsed_format& format) {
+        format_ = &format;
         format_control control(format);
         for (;;) {
             // Without control descriptors nothing is left to do once the items run out.
@@ -214,9 +219,10 @@ private:
     void carry_out(const format_node& node) {
         switch (node.kind) {
             case descriptor_kind::literal: write_literal(node); return;
-            case descriptor_kind::move_right: column_ += static_cast<std::size_t>(node.width); return;
-            case descriptor_kind::move_left: column_ -= std::min(column_, static_cast<std::size_t>(node.width)); return;
-            case descriptor_kind::move_to: column_ = static_cast<std::size_t>(node.width) - 1; return;
+            case descriptor_kind::group: carry_out_group(format_->groups[node.group]); return;
+            case descriptor_kind::move_right: move(column_move::right(node.width)); return;
+            case descriptor_kind::move_left: move(column_move::left(node.width)); return;
+            case descriptor_kind::move_to: move(column_move::to(node.width)); return;
             case descriptor_kind::end_record:
                 for (std::int32_t i = 0; i < node.repeat; ++i) next_record();
                 return;
@@ -228,6 +234,20 @@ private:
             default: detail::unreachable("carry_out: a descriptor that is no control descriptor");
         }
         default_settings_ = is_default(settings_);
+    }
+
+    // Columns saturate past every record, so that no run of moves can overflow.
+    void move(const column_move& m) {
+        const auto from = static_cast<std::int64_t>(std::min<std::size_t>(column_, column_move::beyond));
+        column_ = static_cast<std::size_t>(m.apply(from));
+    }
+
+    // All the passes of a group that writes nothing: its moves as one, its last settings.
+    void carry_out_group(const group_summary& group) {
+        move(group.move);
+        for (const std::uint32_t setting : group.last_setting) {
+            if (setting != 0) carry_out(format_->nodes[setting]);
+        }
     }
 
     // As written in the format; inside quotes a doubled quote stands for one.
@@ -353,6 +373,7 @@ private:
     const statement& s_;
     std::string_view record_format_;
     Items& items_;
+    const parsed_format* format_ = nullptr;
     std::size_t column_ = 0;
     edit_settings settings_;  // afresh with each statement, held across "/" and reversion
     bool default_settings_ = true;

@@ -419,6 +419,31 @@ TEST_F(real_faults, storage_limits_end_with_status_1_or_a_whole_run) {
 #endif
 }
 
+// A record larger than the address space allows: the storage report and status 1 on a file
+// channel, the console and fixedtext::format alike.
+TEST_F(real_faults, a_record_beyond_the_address_space_ends_with_status_1) {
+#if defined(FIXEDTEXT_UNDER_SANITIZER)
+    GTEST_SKIP() << "a sanitizer runtime reserves far more address space than this limit allows";
+#else
+    const std::vector<string> statements[] = {
+        {"format", "6", "(I2147483647)", "5"},
+        {"open", "1", "f.txt", "format", "1", "(I2147483647)", "5"},
+        // A record that grows field by field until its storage cannot be had.
+        {"format", "6", "(I1,2000(1000000X,'x'))", "5"},
+        {"format-text", "(I2147483647)", "5"},
+    };
+    for (const std::vector<string>& arguments : statements) {
+        SCOPED_TRACE(arguments.back() + " " + arguments.front());
+        test_support::launch l = how(channel_probe, arguments);
+        l.before_exec = [] { limit(RLIMIT_AS, rlim_t{1} << 30); };
+        const test_support::ending end = run(l);
+        EXPECT_ENDED_WITH(end, 1);
+        EXPECT_EQ(report_, "Operating system error: Cannot allocate memory\nMemory allocation failed\n");
+        EXPECT_EQ(console_, "");
+    }
+#endif
+}
+
 // ---------------------------------------------------------------------------------------------
 // Created files: (0666 & ~umask) | 0600, so a whole run works under any umask.
 

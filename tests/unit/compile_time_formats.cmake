@@ -79,6 +79,12 @@ format_fails(unexpected_end "Unexpected end of format string" caret_column 3
   [[return fixedtext::format("(I5", 1)]])
 format_fails(value_too_large "Value too large in format" caret_column 13
   [[return fixedtext::format("(I99999999999)", 1)]])
+format_fails(digits_above_the_limit "Digits above 9999 in format" caret_column 9
+  [[return fixedtext::format("(F0.10000)", 1.0)]])
+format_fails(exponent_digits_above_the_limit "Exponent digits above 9999 in format" caret_column 12
+  [[return fixedtext::format("(E12.4E10000)", 1.0)]])
+format_fails(scale_above_the_limit "Scale factor above 9999 in format" caret_column 7
+  [[file.write("(-10000P,F5.1)", 1.0)]])
 format_fails(insufficient_descriptors "Insufficient data descriptors in format after reversion" caret_column 1
   [[return fixedtext::format("()", 1)]])
 format_fails(exhausted_descriptors "Exhausted data descriptors in format" caret_column 5
@@ -133,6 +139,8 @@ format_must_compile(well_formed_formats [[
     file.write("(I2,2(A,I2))", 1, "a", 2, "b", 3);
     file.write("(A)", text);
     file.write("(I3)");
+    // Every number at its limit.
+    file.write("(2147483647(9999P,-9999P,I2147483647.9999,E2147483647.9999E9999,G0.9999,TL2147483647))", 1, 2.0, 3.0f);
     // Items whose kind only the run time knows, and formats made at run time.
     file.write("(I5)", fixedtext::item(2.5f));
     file.write(fixedtext::runtime(text), 1);

@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include "fixedtext/channel.hpp"
+#include "fixedtext/failure.hpp"
+#include "fixedtext/failure_mode.hpp"
 #include "fixedtext/format.hpp"
 #include "fixedtext/input_file.hpp"
 #include "fixedtext/record.hpp"
@@ -27,9 +29,12 @@
 
 namespace {
 std::atomic<std::int64_t> allocations{0};
+std::atomic<std::size_t> largest_allocation{0};
 
 void* counted_allocation(std::size_t size, std::size_t alignment) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    std::size_t largest = largest_allocation.load(std::memory_order_relaxed);
+    while (size > largest && !largest_allocation.compare_exchange_weak(largest, size)) {}
     if (size == 0) size = 1;
     void* p = alignment <= alignof(std::max_align_t)
                   ? std::malloc(size)
@@ -173,6 +178,39 @@ TEST(allocations, none_per_record_after_the_first) {
     std::fseek(f, 0, SEEK_END);
     EXPECT_EQ(std::ftell(f), (records_counted + 1) * 37L);
     std::fclose(f);
+}
+
+// A field of width 0 is edited in room for the most its numbers allow, which their limits keep
+// to a few tens of kilobytes: formats at every limit, into a buffer of 40 characters, whether
+// their field fits or fails there. Beyond the limits a format fails before it asks for anything
+// (one exponent width or scale factor above them once asked for 2 GB).
+TEST(allocations, fields_of_width_0_at_the_limits_ask_for_little) {
+    const fixedtext::failure_mode mode = fixedtext::set_failure_mode(fixedtext::failure_mode::throw_exception);
+    const statement into_buffer{fixedtext::internal_unit, "allocations", 4};
+    const struct {
+        const char* format;
+        fixedtext::item value;
+        bool fits;
+    } statements[] = {
+        {"(G0.0E9999)", 1.5, true},      {"(-9999P,F0.3)", 1.5, true},      {"(-9999P,G0.9999E9999)", 1.5, false},
+        {"(9999P,F0.9999)", 1.5, false}, {"(G0.9999E9999)", 1e300, false},  {"(I0.9999)", 1, false},
+        {"(B0.9999)", 1, false},         {"(G0.0E2147483647)", 1.5, false}, {"(2147483647P,F0.3)", 1.5, false},
+        {"(F0.2147483647)", 1.5, false},
+    };
+    for (const auto& s : statements) {
+        SCOPED_TRACE(s.format);
+        char buffer[40];
+        largest_allocation.store(0);
+        bool fitted = true;
+        try {
+            fixedtext::format_record(std::span<char>(buffer), into_buffer, s.format, {s.value});
+        } catch (const fixedtext::failure&) {
+            fitted = false;
+        }
+        EXPECT_EQ(fitted, s.fits);
+        EXPECT_LE(largest_allocation.load(), std::size_t{64} << 10);
+    }
+    fixedtext::set_failure_mode(mode);
 }
 
 // Reading a real allocates nothing, the exact comparison of a long field with a rounding boundary

@@ -121,7 +121,7 @@ TEST(notation_page, every_example_gives_the_records_it_shows) {
         EXPECT_EQ(formatted(trimmed(line.substr(0, format_end)), items), records);
         ++rows;
     }
-    EXPECT_EQ(rows, 99) << "rows found in the page's example blocks";
+    EXPECT_EQ(rows, 105) << "rows found in the page's example blocks";
 }
 
 }  // namespace

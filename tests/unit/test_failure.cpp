@@ -135,6 +135,30 @@ TEST_F(failure_report, operating_system_failures_describe_the_error_number) {
     EXPECT_EQ(pieces, expected);
 }
 
+// Storage that ran out is status 1 and the operating-system report, whichever entry a statement
+// met it through.
+TEST_F(failure_report, exhausted_storage_is_status_1_from_every_statement_entry) {
+    using entry = void (*)();
+    const entry entries[] = {
+        [] {
+            fixedtext::fail_statement_errno(statement{1, "30", 3, {}}, ENOMEM);
+        },
+        [] {
+            fixedtext::fail_refused_write(statement{1, "30", 3, {}}, ENOMEM, false);
+        },
+        [] {
+            errno = ENOMEM;
+            fixedtext::fail_statement(statement{1, "30", 3, {}}, fixedtext::os_failure);
+        },
+    };
+    for (const entry e : entries) {
+        captured_failures::start_over();
+        EXPECT_EQ(exit_status_of(e), 1);
+        EXPECT_EQ(pieces, std::vector<std::string>{"Operating system error: " + system_text(ENOMEM) +
+                                                   "\nMemory allocation failed\n"});
+    }
+}
+
 TEST_F(failure_report, entries_without_a_statement_and_internal_failures) {
     errno = ENOMEM;
     EXPECT_EQ(exit_status_of([] { fixedtext::fail_os("Memory allocation failed"); }), 1);

@@ -176,6 +176,16 @@ struct failure_case {
     std::size_t caret;
 };
 
+void expect_failures(const std::vector<failure_case>& cases) {
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        const parse_outcome parsed = parse_record_format(c.text);
+        ASSERT_FALSE(parsed.ok);
+        EXPECT_EQ(parsed.failure.message, c.message);
+        EXPECT_EQ(parsed.failure.caret, c.caret);
+    }
+}
+
 TEST(record_format_notation, each_failure_has_its_message_and_caret) {
     const std::vector<failure_case> cases = {
         // The first significant character is not "(": the caret stands under it.
@@ -202,7 +212,7 @@ TEST(record_format_notation, each_failure_has_its_message_and_caret) {
         {"(0(I2))", "Expected P edit descriptor in format", 1},
         {"(2147483648I2)", "Value too large in format", 10},
         {"(I99999999999)", "Value too large in format", 12},
-        {"(F5.3000000000)", "Value too large in format", 13},
+        {"(F5.3000000000)", "Digits above 9999 in format", 13},
         // A character that starts nothing: under it, named in upper case.
         {"(Q)", "Unexpected element 'Q' in format\n", 1},
         {"(I2,q10.3)", "Unexpected element 'Q' in format\n", 4},
@@ -258,13 +268,76 @@ TEST(record_format_notation, each_failure_has_its_message_and_caret) {
         {"('abc)", "Unterminated character constant in format", 5},
         {"(\"a\"\")", "Unterminated character constant in format", 5},
     };
-    for (const failure_case& c : cases) {
+    expect_failures(cases);
+}
+
+// Each number has one limit, checked where it is read: at the limit it parses to its value, one
+// beyond fails under the number's last digit.
+TEST(record_format_notation, every_number_reaches_its_limit_and_no_further) {
+    struct at_limit {
+        std::string_view text;
+        descriptor_kind kind;
+        std::int32_t repeat, width, digits, exponent;
+    };
+    using K = descriptor_kind;
+    const std::vector<at_limit> taken = {
+        {"(2147483647I1)", K::integer, 2147483647, 1, -1, -1},
+        {"(2147483647(I1))", K::group, 2147483647, -1, -1, -1},
+        {"(2147483647/)", K::end_record, 2147483647, 0, -1, -1},
+        {"(I2147483647)", K::integer, 1, 2147483647, -1, -1},
+        {"(A2147483647)", K::text, 1, 2147483647, -1, -1},
+        {"(E2147483647.9999E9999)", K::exponent, 1, 2147483647, 9999, 9999},
+        {"(2147483647X)", K::move_right, 1, 2147483647, -1, -1},
+        {"(T2147483647)", K::move_to, 1, 2147483647, -1, -1},
+        {"(TL2147483647)", K::move_left, 1, 2147483647, -1, -1},
+        {"(I0.9999)", K::integer, 1, 0, 9999, -1},
+        {"(Z0.9999)", K::hexadecimal, 1, 0, 9999, -1},
+        {"(F0.9999)", K::fixed, 1, 0, 9999, -1},
+        {"(G0.9999E9999)", K::general, 1, 0, 9999, 9999},
+        {"(9999P)", K::scale, 1, -1, 9999, -1},
+        {"(-9999P)", K::scale, 1, -1, -9999, -1},
+    };
+    for (const at_limit& c : taken) {
         SCOPED_TRACE(std::string(c.text));
         const parse_outcome parsed = parse_record_format(c.text);
-        ASSERT_FALSE(parsed.ok);
-        EXPECT_EQ(parsed.failure.message, c.message);
-        EXPECT_EQ(parsed.failure.caret, c.caret);
+        ASSERT_TRUE(parsed.ok) << parsed.failure.message.view();
+        ASSERT_GE(parsed.format.nodes.size(), 2u);
+        const format_node& node = parsed.format.nodes[1];
+        EXPECT_EQ(node.kind, c.kind);
+        EXPECT_EQ(node.repeat, c.repeat);
+        EXPECT_EQ(node.width, c.width);
+        EXPECT_EQ(node.digits, c.digits);
+        EXPECT_EQ(node.exponent, c.exponent);
     }
+    const std::vector<failure_case> refused = {
+        {"(2147483648(I1))", "Value too large in format", 10},
+        {"(2147483648/)", "Value too large in format", 10},
+        {"(I2147483648)", "Value too large in format", 11},
+        {"(L2147483648)", "Value too large in format", 11},
+        {"(2147483648X)", "Value too large in format", 10},
+        {"(TR2147483648)", "Value too large in format", 12},
+        {"(F0.10000)", "Digits above 9999 in format", 8},
+        {"(ES20.10000)", "Digits above 9999 in format", 10},
+        {"(G0.10000)", "Digits above 9999 in format", 8},
+        // The limit of m comes before its comparison with w.
+        {"(I5.10000)", "Digits above 9999 in format", 8},
+        {"(B0.99999999999)", "Digits above 9999 in format", 14},
+        {"(E12.4E10000)", "Exponent digits above 9999 in format", 11},
+        {"(G0.1E2147483648)", "Exponent digits above 9999 in format", 15},
+        {"(10000P,F5.1)", "Scale factor above 9999 in format", 5},
+        {"(-10000P)", "Scale factor above 9999 in format", 6},
+        {"(+2147483648P)", "Scale factor above 9999 in format", 11},
+        // Formats that overflowed the editing arithmetic or asked for gigabytes before.
+        {"(EN20.2147483647)", "Digits above 9999 in format", 15},
+        {"(G13.8E2147483647)", "Exponent digits above 9999 in format", 16},
+        {"(F6.2147483645)", "Digits above 9999 in format", 13},
+        {"(2147483645P,F10.3)", "Scale factor above 9999 in format", 10},
+        {"(G1.2147483647)", "Digits above 9999 in format", 13},
+        {"(G12.2147483646)", "Digits above 9999 in format", 14},
+        {"(G0.0E2147483647)", "Exponent digits above 9999 in format", 15},
+        {"(2147483647P,F0.3)", "Scale factor above 9999 in format", 10},
+    };
+    expect_failures(refused);
 }
 
 TEST(format_failure_text, short_format_is_shown_whole_with_the_caret_under_its_character) {

@@ -123,6 +123,80 @@ TEST(format_control, deep_nesting_counts_every_pass) {
     EXPECT_EQ(walk(deep, 3), "21 /21 /21");
 }
 
+// Every step of format control for items: cN a control step at node N, dN a descriptor, "/" a
+// reversion, "end" the statement's end with no item left, or the failure.
+std::string steps(std::string_view text, int items) {
+    const parse_outcome parsed = parse_record_format(text);
+    if (!parsed.ok) return cat({"parse failed: ", parsed.failure.message});
+    format_control control(parsed.format);
+    std::string path;
+    const auto add = [&](std::string_view step, const format_node* node) {
+        if (!path.empty()) path += ' ';
+        path += step;
+        if (node != nullptr) path += std::to_string(node - parsed.format.nodes.data());
+    };
+    for (;;) {
+        const control_step step = control.next(items > 0);
+        switch (step.outcome) {
+            case control_outcome::descriptor:
+                add("d", step.node);
+                --items;
+                break;
+            case control_outcome::control: add("c", step.node); break;
+            case control_outcome::reversion: add("/", nullptr); break;
+            case control_outcome::statement_end: add("end", nullptr); return path;
+            case control_outcome::insufficient_descriptors: add("insufficient", nullptr); return path;
+            case control_outcome::exhausted_descriptors: add("exhausted", nullptr); return path;
+        }
+    }
+}
+
+TEST(format_control, a_group_that_writes_nothing_is_one_step_whatever_its_passes) {
+    struct steps_case {
+        std::string_view text;
+        int items;
+        std::string_view steps;
+    };
+    const std::vector<steps_case> cases = {
+        {"(I1,2147483647(2147483647(1X)),I2)", 2, "d1 c2 d5 end"},
+        {"(I1,2147483647(2147483647(1X,SP,T5)),'x')", 1, "d1 c2 c7 end"},
+        {"(2147483647(2147483647('',TL3)),I1)", 1, "c1 d5 end"},
+        // Where no item remains, a ":" among the passes ends the statement.
+        {"(I1,2147483647(2147483647(:,1X)),'x')", 1, "d1 end"},
+        {"(I1,2147483647(2147483647(:,1X)),I1)", 2, "d1 c2 d6 end"},
+        // A group that writes is walked pass by pass; one that writes nothing inside it is one
+        // step of each pass.
+        {"(2(1X,I1))", 3, "c2 d3 c2 d3 / c2 d3 c2 end"},
+        {"(2(2147483647(1X),I1))", 2, "c2 d4 c2 d4 end"},
+        {"(2('a'),I1)", 1, "c2 c2 d3 end"},
+        {"(I1,2(/))", 1, "d1 c3 c3 end"},
+        // Reversion to a group that writes nothing has no data descriptor to resume with.
+        {"(I1,(1X))", 2, "d1 c2 / exhausted"},
+    };
+    for (const steps_case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " with " + std::to_string(c.items) + " items");
+        EXPECT_EQ(steps(c.text, c.items), c.steps);
+    }
+}
+
+// Format control costs in proportion to the format, however deep its groups: a million groups
+// around the data descriptor, half a million of 2147483647 passes each around a position. The
+// test times nothing: its CTest timeout (tests/unit/cost_timeouts.cmake) stops a cost that grows
+// with the square of the depth, which takes minutes here.
+TEST(format_control_cost, deep_nesting_is_walked_in_linear_time) {
+    constexpr std::size_t depth = 1000000;
+    constexpr std::size_t moves = 500000;
+    std::string text = std::string(depth + 1, '(');
+    text += "I1,";
+    for (std::size_t i = 0; i < moves; ++i) text += "2147483647(";
+    text += "TR1";
+    text += std::string(moves, ')');
+    text += std::string(depth + 1, ')');
+    const std::string served = std::to_string(depth + 1);
+    EXPECT_EQ(walk(text, 3), cat({served, " /", served, " /", served}));
+    EXPECT_EQ(steps(text, 1), cat({"d", served, " c", std::to_string(depth + 2), " end"}));
+}
+
 TEST(format_control, counts_items_from_one) {
     const parse_outcome parsed = parse_record_format("(I1)");
     ASSERT_TRUE(parsed.ok);

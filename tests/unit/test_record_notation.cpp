@@ -358,6 +358,53 @@ TEST_F(notation, general_picks_fixed_or_exponent_form_for_reals) {
     });
 }
 
+// Digits, exponent digits and scale factors at their limit of 9999: every place where it counts
+// is exact. Each field is built here from its parts: n zeros is zeros(n).
+TEST_F(notation, numbers_at_their_limits_edit_exactly) {
+    const auto zeros = [](std::size_t n) { return std::string(n, '0'); };
+    const std::vector<std::string> fields = {
+        // 1.5 * 10^9999 has 10000 digits before the point; 1.5 * 10^-9999 rounds to 0.
+        cat({"15", zeros(9998), ".000"}),
+        "-0.000",
+        "     0.000",
+        "**********",
+        cat({"0.5", zeros(9998)}),
+        "******",
+        // E with 9999 significant digits; under 9999P all of them before the point and the
+        // exponent 1 - 9999 in four digits; under -9998P one digit after 9998 zeros.
+        cat({" 0.15", zeros(9997), "E+01"}),
+        cat({"15", zeros(9997), ".E-9998"}),
+        cat({"   0.", zeros(9998), "2E+9999"}),
+        cat({"1.5", zeros(9998), "E+00"}),
+        cat({" 1.5", zeros(9998), "E+00"}),
+        // G falls to E form below 0.1, with 9999 exponent digits at width 0.
+        cat({"0.625", zeros(9996), "E-", zeros(9998), "1"}),
+        cat({"1.5", zeros(9997)}),
+        "************",
+        cat({"-", zeros(9998), "5"}),
+        cat({zeros(9997), "FF"}),
+    };
+    expect_records({
+        {"(9999P,F0.3)", {1.5}, fields[0]},
+        {"(9999P,F0.3)", {1.5f}, fields[0]},
+        {"(-9999P,F0.3)", {-1.5}, fields[1]},
+        {"(-9999P,F10.3)", {1.5f}, fields[2]},
+        {"(9999P,F10.3)", {1.5f}, fields[3]},
+        {"(F0.9999)", {0.5}, fields[4]},
+        {"(F6.9999)", {1.5f}, fields[5]},
+        {"(E10006.9999)", {1.5}, fields[6]},
+        {"(9999P,E10006.9998E4)", {1.5}, fields[7]},
+        {"(-9998P,E10010.9999E4)", {1.5f}, fields[8]},
+        {"(EN10005.9999)", {1.5}, fields[9]},
+        {"(ES10006.9999)", {1.5f}, fields[10]},
+        {"(G0.9999E9999)", {0.0625}, fields[11]},
+        {"(G0.9999)", {1.5}, fields[12]},
+        {"(G12.4E9999)", {1.5}, fields[13]},
+        {"(I10000.9999)", {-5}, fields[14]},
+        {"(Z0.9999)", {255}, fields[15]},
+    });
+}
+
 TEST_F(notation, na_n_and_infinities_under_every_real_descriptor) {
     expect_records({
         {"(F10.3)", {inf}, " +Infinity"},
@@ -401,6 +448,50 @@ TEST_F(notation, positions_and_literals) {
         {"(2(I1,:,','))", {1, 2}, "1,2"},
         {"(BN,BZ,I3)", {7}, "  7"},
     });
+}
+
+// Groups that write nothing are carried out whole, whatever their passes: positions compose and
+// stay within the record, the last setting holds, a ":" ends the statement where no item remains.
+TEST_F(notation, passes_of_groups_that_write_nothing) {
+    const std::string far = cat({std::string(1000000, ' '), "x"});
+    expect_records({
+        {"(I1,2147483647(2147483647(1X)))", {1}, "1"},
+        {"(2147483647(2147483647(TR1,TL1)),I1)", {5}, "5"},
+        {"(3(2X,TL1),'x')", {}, "   x"},
+        {"(A,2(TL2,TR1),'y')", {"abcdef"}, "abcdyf"},
+        {"(2(T5,TL2),'x')", {}, "  x"},
+        {"(1000(1000(TR1)),'x')", {}, far},
+        {"(TL2147483647,T2147483647,2147483647(TL2147483647),TR1,'x')", {}, " x"},
+        {"(I1,2147483647(2147483647(SP,DC,RU,1P)),F5.1)", {1, 0.11}, "1 +1,2"},
+        {"(I1,2147483647(2147483647(BN,BZ)),I1)", {1, 2}, "12"},
+        {"(I1,2147483647(2147483647(:,'')),I1)", {1, 2}, "12"},
+        {"(I1,2147483647(2147483647(:,'')),I1)", {1}, "1"},
+        {"(I1,2147483647(1X,:,1X),'x')", {1}, "1"},
+    });
+}
+
+// A column past the longest record cannot be written, on a file, in a buffer, or on the console.
+TEST_F(notation, columns_past_the_longest_record_are_the_end_of_record) {
+    const std::vector<std::string_view> formats = {
+        "(2147483647(2147483647(TR1)),'x')",
+        "(T2147483647,2X,I1)",
+    };
+    for (std::string_view format : formats) {
+        SCOPED_TRACE(std::string(format));
+        captured_failures::start_over();
+        st_open(file_);
+        EXPECT_EQ(exit_status_of([&] { format_record(file_, format, {1}); }), exit_runtime_failure);
+        EXPECT_EQ(report(), "At line 7 of file notation (unit = 1, file = '" + path_ +
+                                "')\nTabrix runtime error: End of record\n");
+        EXPECT_EQ(written(), "");
+        captured_failures::start_over();
+        EXPECT_EQ(exit_status_of([&] { in_buffer(4, format, std::vector<item>{1}); }), exit_runtime_failure);
+        captured_failures::start_over();
+        const statement console{console_unit, "notation", 8};
+        EXPECT_EQ(exit_status_of([&] { format_record(console, format, {1}); }), exit_runtime_failure);
+        EXPECT_EQ(report(),
+                  "At line 8 of file notation (unit = 6, file = 'stdout')\nTabrix runtime error: End of record\n");
+    }
 }
 
 TEST_F(notation, statements_of_several_records_on_a_file) {

@@ -215,6 +215,10 @@ TEST(scan_positioning, x_t_tl_tr_move_the_read_position) {
         {"(I1,TR3,I2,T1,I1)", 0, 45},  // TR is X; no target is left for the I1 after T1
         {"(TL5,I2,T9,I3)", 1, 89},     // TL stops at the first column; past the end blanks
         {"(T3,I1,1X,I1)", 2, 4},
+        // Groups of positions and settings, however many their passes, act as one step.
+        {"(2(1X),I2,I3)", 23, 456},
+        {"(I1,2147483647(2147483647(TR1,TL1)),1X,I2)", 0, 23},
+        {"(I1,2147483647(2147483647(BZ)),T9,I3)", 0, 890},
     };
     for (const auto& c : cases) {
         int first = -1;

@@ -9,6 +9,9 @@
 //   flush               flush_all_channels         close-all         close_all_channels
 //   os-failure          fail_os with errno ENOMEM  runtime-failure   fail_runtime with arguments
 //   internal UNIT       fail_internal              exit STATUS       exit_process
+//   format UNIT FORMAT INTEGER   format_record of one integer item
+//   format-text FORMAT INTEGER   fixedtext::format of one integer (failing as statements do), its
+//                                length to standard output
 //
 // Every statement carries the source label "probe" and its position in the sequence (from 1)
 // as its line number.
@@ -22,6 +25,9 @@
 #include "failure/internal_failure.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
+#include "fixedtext/failure_mode.hpp"
+#include "fixedtext/format.hpp"
+#include "fixedtext/record.hpp"
 
 namespace {
 
@@ -90,6 +96,16 @@ int main(int argc, char** argv) {
             fixedtext::st_write(s);
             long_record(s);
             fixedtext::st_write_done(s);
+        } else if (operation == "format") {
+            s.unit = number(take());
+            const std::string_view record_format = take();
+            fixedtext::format_record(s, record_format, {fixedtext::item(number(take()))});
+        } else if (operation == "format-text") {
+            // Its failure ends the probe with its report, as a statement's does.
+            const fixedtext::scoped_failure_mode ending(fixedtext::failure_mode::end_process);
+            const std::string_view record_format = take();
+            const std::string text = fixedtext::format(fixedtext::runtime(record_format), number(take()));
+            std::printf("%zu\n", text.size());
         } else if (operation == "flush") {
             fixedtext::flush_all_channels();
         } else if (operation == "close-all") {
