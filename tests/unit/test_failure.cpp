@@ -144,7 +144,7 @@ TEST_F(failure_report, exhausted_storage_is_status_1_from_every_statement_entry)
             fixedtext::fail_statement_errno(statement{1, "30", 3, {}}, ENOMEM);
         },
         [] {
-            fixedtext::fail_refused_write(statement{1, "30", 3, {}}, ENOMEM, false);
+            fixedtext::fail_refused_write(statement{1, "30", 3, {}}, ENOMEM, fixedtext::write_loss{});
         },
         [] {
             errno = ENOMEM;
