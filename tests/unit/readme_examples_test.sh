@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Extracts the README's examples and their outputs, builds and runs each example, and compares
-# byte for byte. Usage: readme_examples_test.sh SOURCE_DIR LIBRARY CXX "FLAGS"
+# Extracts the examples of the README and of docs/ with their outputs, builds and runs each
+# example, and compares byte for byte. Usage: readme_examples_test.sh SOURCE_DIR LIBRARY CXX "FLAGS"
 set -euo pipefail
 source_dir="$1"; library="$2"; cxx="$3"; flags="$4"
 
@@ -24,14 +24,20 @@ awk -v dir="$work" '
     want = ""; next }
   inside && want == "cpp" { print > (dir "/" name ".cpp") }
   inside && want == "text" { for (k = 1; k <= n; ++k) print > (dir "/" outputs[k] ".expected") }
-' "$source_dir/README.md"
+' "$source_dir/README.md" "$source_dir"/docs/*.md
 
 examples=0
 for source in "$work"/*.cpp; do
   name="$(basename "$source" .cpp)"
-  examples=$((examples + 1))
   libraries=("$library")
-  grep -q '#include <fmt/' "$source" && libraries+=(-lfmt)
+  if grep -q '#include <fmt/' "$source"; then
+    # {fmt} serves only the comparison: without it that example is left out, and said so.
+    if ! echo '#include <fmt/os.h>' | "$cxx" -std=c++20 -fsyntax-only -x c++ - 2>/dev/null; then
+      echo "skipped: $name needs {fmt}, which is not installed"; continue
+    fi
+    libraries+=(-lfmt)
+  fi
+  examples=$((examples + 1))
   # shellcheck disable=SC2086
   if ! "$cxx" -std=c++20 -Wall -Wextra -Werror $flags -I"$source_dir/include" "$source" "${libraries[@]}" \
        -o "$work/$name" 2>"$work/$name.build.log"; then
@@ -47,11 +53,11 @@ for source in "$work"/*.cpp; do
     [ -f "$expected" ] || continue
     compared=1
     cmp -s "$expected" "$work/run_$name/$what" || {
-      fail "$name: $what differs from the README"; diff "$expected" "$work/run_$name/$what" >&2 || true; }
+      fail "$name: $what differs from the page"; diff "$expected" "$work/run_$name/$what" >&2 || true; }
   done
-  [ "$compared" -eq 1 ] || fail "$name: the README shows no output for it"
+  [ "$compared" -eq 1 ] || fail "$name: its page shows no output for it"
 done
-[ "$examples" -ge 6 ] || fail "only $examples examples found in the README"
+[ "$examples" -ge 6 ] || fail "only $examples examples found in the README and docs/"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "readme: $examples examples build, run and write what the README shows"
+echo "readme: $examples examples build, run and write what their pages show"

@@ -29,10 +29,12 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
-// "abc" is a text, 0.2f / inf / -inf / nan a real, anything else an integer. Texts keep their
-// characters in texts, which must not move while the items live.
+// As in C++: "abc" a text, true and false logicals, 0.2f / inf / -inf / nan a single, 1.5 or 1e10 a
+// double, 7ll a 64-bit and 7ull an unsigned 64-bit integer, 7 an int; (none) is no item. Texts
+// keep their characters in texts, which must not move while the items live.
 std::vector<item> items_of(const std::string& column, std::vector<std::string>& texts) {
     std::vector<item> items;
+    if (column == "(none)") return items;
     std::size_t at = 0;
     while (at < column.size()) {
         std::size_t end;
@@ -50,8 +52,16 @@ std::vector<item> items_of(const std::string& column, std::vector<std::string>& 
                                               : -std::numeric_limits<float>::infinity());
         } else if (token == "nan") {
             items.emplace_back(std::numeric_limits<float>::quiet_NaN());
+        } else if (token == "true" || token == "false") {
+            items.emplace_back(token == "true");
         } else if (token.back() == 'f') {
             items.emplace_back(std::stof(token));
+        } else if (token.ends_with("ull")) {
+            items.emplace_back(static_cast<unsigned long long>(std::stoull(token)));
+        } else if (token.ends_with("ll")) {
+            items.emplace_back(static_cast<long long>(std::stoll(token)));
+        } else if (token.find_first_of(".e") != std::string::npos) {
+            items.emplace_back(std::stod(token));
         } else {
             items.emplace_back(std::stoi(token));
         }
@@ -65,6 +75,7 @@ std::vector<item> items_of(const std::string& column, std::vector<std::string>& 
 std::string formatted(const std::string& format, const std::vector<item>& v) {
     const auto f = fixedtext::runtime(format);
     switch (v.size()) {
+        case 0: return fixedtext::format(f);
         case 1: return fixedtext::format(f, v[0]);
         case 2: return fixedtext::format(f, v[0], v[1]);
         case 3: return fixedtext::format(f, v[0], v[1], v[2]);
@@ -79,18 +90,22 @@ TEST(notation_page, every_example_gives_the_records_it_shows) {
     ASSERT_FALSE(lines.empty());
     int rows = 0;
     bool in_examples = false;
+    std::size_t items_at = 0;
     for (const std::string& line : lines) {
         if (line.rfind("format ", 0) == 0 && line.find("records") != std::string::npos) {
             in_examples = true;
+            items_at = line.find("items");
             continue;
         }
         if (line.rfind("```", 0) == 0) in_examples = false;
         if (!in_examples) continue;
         SCOPED_TRACE(line);
-        // Columns: the format up to two blanks, the items, the records from the first bar on.
-        const std::size_t format_end = line.find("  ");
-        const std::size_t records_at = line.find('|');
-        ASSERT_NE(format_end, std::string::npos);
+        // Columns as the block's heading places them: the format, the items, the records from the
+        // first bar after the items on (a format may hold blanks of its own: "(4H  x ,I1)").
+        ASSERT_NE(items_at, std::string::npos);
+        ASSERT_GT(line.size(), items_at);
+        const std::size_t format_end = items_at;
+        const std::size_t records_at = line.find('|', items_at);
         ASSERT_NE(records_at, std::string::npos);
         std::vector<std::string> texts;
         texts.reserve(8);
@@ -103,10 +118,10 @@ TEST(notation_page, every_example_gives_the_records_it_shows) {
             records += between ? '\n' : shown[k];
             if (between) ++k;
         }
-        EXPECT_EQ(formatted(line.substr(0, format_end), items), records);
+        EXPECT_EQ(formatted(trimmed(line.substr(0, format_end)), items), records);
         ++rows;
     }
-    EXPECT_EQ(rows, 32) << "rows found in the page's example blocks";
+    EXPECT_EQ(rows, 99) << "rows found in the page's example blocks";
 }
 
 }  // namespace
