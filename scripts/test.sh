@@ -54,9 +54,9 @@ stage_table() {
     echo "== stages (wall time on $(nproc) cores, $jobs jobs; load average at the start $load_at_start)"
     local i
     for i in "${!stage_names[@]}"; do
-        printf '  %-34s %8s\n' "${stage_names[$i]}" "$(minutes "${stage_times[$i]}")"
+        printf '  %-30s %8s\n' "${stage_names[$i]}" "$(minutes "${stage_times[$i]}")"
     done
-    printf '  %-34s %8s\n' "total" "$(minutes $((SECONDS - started)))"
+    printf '  %-30s %8s\n' "total" "$(minutes $((SECONDS - started)))"
     if [ "$status" -eq 0 ]; then
         echo "test: everything passed"
     else
@@ -94,7 +94,7 @@ for preset in default asan tsan clang clang-libcxx; do
     flavour "$preset"
 done
 
-begin_stage "API reference (any Doxygen warning fails)"
+begin_stage "API reference (Doxygen)"
 cmake --build "$root/build/default" --target api_docs
 
 begin_stage "fuzz (short run)"
