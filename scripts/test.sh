@@ -54,9 +54,9 @@ stage_table() {
     echo "== stages (wall time on $(nproc) cores, $jobs jobs; load average at the start $load_at_start)"
     local i
     for i in "${!stage_names[@]}"; do
-        printf '  %-30s %8s\n' "${stage_names[$i]}" "$(minutes "${stage_times[$i]}")"
+        printf '  %-32s %8s\n' "${stage_names[$i]}" "$(minutes "${stage_times[$i]}")"
     done
-    printf '  %-30s %8s\n' "total" "$(minutes $((SECONDS - started)))"
+    printf '  %-32s %8s\n' "total" "$(minutes $((SECONDS - started)))"
     if [ "$status" -eq 0 ]; then
         echo "test: everything passed"
     else
