@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 /// @file
-/// What a failing statement does: end the process (the default) or throw fixedtext::failure.
+/// What a failing statement does: throw fixedtext::failure (the default of the C++ interface:
+/// format, format_to, print, output_file) or end the process (the default of the statement
+/// interface, st_open, format_record and st_close, that the programs use).
 #pragma once
 
 #include <cstdint>
@@ -14,42 +16,84 @@ namespace fixedtext {
 /// How a failing statement ends.
 enum class failure_mode : std::uint8_t {
     /// The report goes to standard error and the process ends with the status of the failure,
-    /// after every channel is written out and closed. The default, and what the programs use.
+    /// after every channel is written out and closed. What the statement interface does unless
+    /// the thread sets a mode of its own.
     end_process,
     /// fixedtext::failure is thrown instead. Nothing is printed and the process goes on; the
     /// record that failed is dropped whole, records completed before it stay. An internal failure
     /// of the library (status 3) and the failures on the way out of the process still end it.
+    /// What the C++ interface does unless the thread or the process sets another mode.
     throw_exception,
 };
 
 /// Sets the failure mode of the calling thread for every statement that has no mode of its own
-/// (format_record, format, format_to, the channel operations) and gives back the one it replaces.
-/// Each thread starts in failure_mode::end_process. Thread-safe: the setting is per thread.
+/// (format, format_to, print, format_record, the channel operations), the statement interface's
+/// among them, and gives back the mode the C++ interface had on this thread before.
+/// Thread-safe: the setting is per thread.
 failure_mode set_failure_mode(failure_mode mode) noexcept;
 
-/// The failure mode of the calling thread.
+/// Sets the process-wide failure mode of the C++ interface on threads that set none of their
+/// own (failure_mode::throw_exception until then) and gives back the one it replaces. The
+/// statement interface keeps ending the process on those threads. Thread-safe.
+failure_mode set_default_failure_mode(failure_mode mode) noexcept;
+
+/// The failure mode of the C++ interface on the calling thread: its own, or the process-wide
+/// default.
 failure_mode current_failure_mode() noexcept;
 
-/// Sets the calling thread's failure mode for the lifetime of the object and restores the one
-/// before it at the end of the scope, also when the scope is left by an exception.
+namespace detail {
+// The thread's own setting, or no_thread_mode; what scoped_failure_mode saves and restores.
+inline constexpr std::int8_t no_thread_mode = -1;
+std::int8_t exchange_thread_mode(std::int8_t mode) noexcept;
+// The mode a failing statement takes: the thread's own, or, outside the C++ interface, ending
+// the process.
+failure_mode statement_failure_mode() noexcept;
+}  // namespace detail
+
+/// Sets the calling thread's failure mode for the lifetime of the object and restores the
+/// setting before it at the end of the scope, also when the scope is left by an exception.
 class scoped_failure_mode {
 public:
     /// Switches the calling thread to mode.
-    explicit scoped_failure_mode(failure_mode mode) noexcept : before_(set_failure_mode(mode)) {}
-    /// Restores the mode that was set before the constructor ran.
-    ~scoped_failure_mode() { set_failure_mode(before_); }
+    explicit scoped_failure_mode(failure_mode mode) noexcept
+        : before_(detail::exchange_thread_mode(static_cast<std::int8_t>(mode))) {}
+    /// Restores the setting that was in force before the constructor ran.
+    ~scoped_failure_mode() { detail::exchange_thread_mode(before_); }
     scoped_failure_mode(const scoped_failure_mode&) = delete;
     scoped_failure_mode& operator=(const scoped_failure_mode&) = delete;
 
 private:
-    failure_mode before_;
+    std::int8_t before_;
 };
+
+namespace detail {
+// For its lifetime, the calling thread's statements are the C++ interface's, in mode: their
+// reports and failures take the report prefix.
+class interface_scope {
+public:
+    explicit interface_scope(failure_mode mode) noexcept;
+    ~interface_scope();
+    interface_scope(const interface_scope&) = delete;
+    interface_scope& operator=(const interface_scope&) = delete;
+
+private:
+    std::int8_t mode_before_;
+    bool inside_before_;
+};
+}  // namespace detail
+
+/// Sets the text before a failure's message in the reports of the C++ interface and in the
+/// what() of its failures ("fixedtext: " until then), e.g. "my_tool: "; gives back the one it
+/// replaces. Reports show its first 80 bytes. The statement interface's reports keep their own
+/// prefix. Thread-safe.
+std::string set_report_prefix(std::string_view prefix);
 
 /// A failing statement under failure_mode::throw_exception.
 ///
 /// what() holds the report lines that end_process would have printed on standard error, each
-/// ended by LF (the locus line when the statement has one, then "Tabrix runtime error: ..."), so
-/// that a program can print them itself. Copying never throws.
+/// ended by LF (the locus line when the statement has one, then the report prefix and the
+/// message: "fixedtext: ..." from the C++ interface), so that a program can print them itself.
+/// Copying never throws.
 class failure : public std::runtime_error {
 public:
     /// code: the failure code (fixedtext::failure_code, 0 for a failure without a statement);
@@ -57,15 +101,17 @@ public:
     /// report: the report lines.
     failure(std::int32_t code, int status, std::string_view message, const std::string& report);
 
-    /// The failure code: end_of_record_failure, os_failure, bad_option_failure,
-    /// already_open_failure, format_failure_code or action_failure; 0 for a failure that has no
-    /// statement (a negative storage size).
+    /// The failure code: end_of_record_failure, end_of_file_failure, os_failure,
+    /// bad_option_failure, already_open_failure, format_failure_code, action_failure or
+    /// read_value_failure; 0 for a failure that has no statement (a negative storage size).
     std::int32_t code() const noexcept { return code_; }
     /// The exit status the process would have ended with: 2 for a failing statement, 1 when
     /// storage could not be had.
     int status() const noexcept { return status_; }
-    /// The text of the failure without locus or prefix, e.g. "Unexpected end of format string";
-    /// a format failure carries its excerpt and caret lines after the message.
+    /// The text of the failure without locus or prefix, e.g. "File 'x' does not exist". A format
+    /// failure is three lines, as its report shows them: the message ("Unexpected end of format
+    /// string"), the excerpt of the format ("(I5"), and a caret under the place that failed
+    /// ("   ^"), separated by LF, with no LF after the caret.
     const std::string& message() const noexcept { return *message_; }
 
 private:

@@ -8,12 +8,18 @@
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#if __has_include(<expected>)
+#include <expected>
+#endif
 
+#include "fixedtext/failure_mode.hpp"
 #include "fixedtext/format_string.hpp"
 #include "fixedtext/item.hpp"
+#include "fixedtext/record.hpp"
 #include "fixedtext/source_location.hpp"
 
 namespace fixedtext {
@@ -30,6 +36,21 @@ struct record_sink {
 // The statement on the calling thread's own record channel, its records handed to sink.
 void format_to_sink(const record_sink& sink, std::string_view record_format, const source_location& where,
                     std::initializer_list<item> items);
+// The same with the items handed over one at a time (values among which rows stand).
+void format_to_sink(const record_sink& sink, std::string_view record_format, const source_location& where,
+                    item_source items);
+
+// Hands the items of values to run: a braced list when each value is one item, else one at a
+// time, each row's items in turn.
+template <typename Run, typename... Values>
+void with_values(Run&& run, const Values&... values) {
+    if constexpr ((several_items<Values> || ...)) {
+        mixed_items<Values...> items(values...);
+        run(items.source());
+    } else {
+        run(std::initializer_list<item>{item(values)...});
+    }
+}
 
 // Writes records through an output iterator, LF between them and none after the last.
 template <typename Out>
@@ -50,7 +71,10 @@ struct iterator_sink {
 
 /// Edits values under record_format into records and writes them through out, records separated
 /// by LF and no LF after the last; gives back the iterator past the last character written.
-/// There is no limit of length: `std::back_inserter(some_string)` makes any buffer grow.
+/// There is no limit of length: `std::back_inserter(some_string)` makes any buffer grow. A value
+/// may be a row: a range of items or of values that become items (`std::vector<double>`,
+/// `std::array`, `std::span`, a view), whose elements are items in turn:
+/// `format_to(out, "(I5,3F12.6)", n, row)`.
 ///
 /// The records follow the rules of a channel: one statement gives one record, more only by
 /// format reversion; a value too wide for its field gives asterisks, which is no failure.
@@ -68,7 +92,9 @@ struct iterator_sink {
 template <typename Out, typename... Values>
 Out format_to(Out out, format_string<Values...> record_format, const Values&... values) {
     detail::iterator_sink<Out> sink{std::move(out)};
-    detail::format_to_sink(sink.erased(), record_format.text(), record_format.where(), {item(values)...});
+    detail::with_values(
+        [&](auto items) { detail::format_to_sink(sink.erased(), record_format.text(), record_format.where(), items); },
+        values...);
     return std::move(sink.out);
 }
 
@@ -83,6 +109,57 @@ template <typename... Values>
     std::string text;
     format_to(std::back_inserter(text), record_format, values...);
     return text;
+}
+
+#if defined(__cpp_lib_expected) && __cpp_lib_expected >= 202202L
+/// The text of a statement, or its failure: std::expected where the standard library has it.
+using format_result = std::expected<std::string, failure>;
+#else
+/// The text of a statement, or its failure (the members std::expected has for them).
+class format_result {
+public:
+    /// A text.
+    format_result(std::string text) : text_(std::move(text)) {}
+    /// A failure.
+    format_result(failure failed) : failure_(std::move(failed)) {}
+
+    /// True when the statement gave a text.
+    bool has_value() const noexcept { return text_.has_value(); }
+    /// The same as has_value().
+    explicit operator bool() const noexcept { return has_value(); }
+    /// The text; throws the failure when there is none.
+    const std::string& value() const {
+        if (!text_) throw *failure_;
+        return *text_;
+    }
+    /// The text, which must be there.
+    const std::string& operator*() const noexcept { return *text_; }
+    /// The text's members, which must be there.
+    const std::string* operator->() const noexcept { return &*text_; }
+    /// The failure, which must be there.
+    const failure& error() const noexcept { return *failure_; }
+
+private:
+    std::optional<std::string> text_;
+    std::optional<failure> failure_;
+};
+#endif
+
+/// format without exceptions: the text, or the failure the statement would have thrown, whatever
+/// the thread's failure mode. `if (auto text = fixedtext::try_format("(I5)", n)) use(*text);`
+/// Storage that cannot be had still fails as the thread's mode says.
+template <typename... Values>
+[[nodiscard]] format_result try_format(format_string<Values...> record_format, const Values&... values) {
+    const scoped_failure_mode throwing(failure_mode::throw_exception);
+    try {
+        return format_result(format(record_format, values...));
+    } catch (const failure& failed) {
+#if defined(__cpp_lib_expected) && __cpp_lib_expected >= 202202L
+        return std::unexpected(failed);
+#else
+        return format_result(failed);
+#endif
+    }
 }
 
 }  // namespace fixedtext

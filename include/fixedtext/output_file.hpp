@@ -5,12 +5,16 @@
 /// program's own unit numbers can meet.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "fixedtext/failure_mode.hpp"
+#include "fixedtext/format.hpp"
 #include "fixedtext/format_string.hpp"
 #include "fixedtext/item.hpp"
 #include "fixedtext/record.hpp"
@@ -18,6 +22,18 @@
 #include "fixedtext/statement.hpp"
 
 namespace fixedtext {
+
+namespace detail {
+// A path's name as the platform's open takes it: its native bytes; UTF-8 on Windows.
+inline std::string path_bytes(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+#else
+    return path.native();
+#endif
+}
+}  // namespace detail
 
 /// A descriptor that the program lends to an output_file: written to, never closed by it.
 struct lent_descriptor {
@@ -63,6 +79,13 @@ public:
     /// The same, with the failure mode and the sync at close given by options.
     output_file(std::string_view name, file_options options, source_location where = source_location::current());
 
+    /// The same for a file named by a path (its bytes as the platform spells them).
+    template <typename Path>
+    requires std::same_as<Path, std::filesystem::path>
+    explicit output_file(const Path& path, file_options options = {},
+                         source_location where = source_location::current())
+        : output_file(std::string_view(detail::path_bytes(path)), options, where) {}
+
     /// Writes to a descriptor the program keeps open: from its current position, nothing cut,
     /// the descriptor left open at close. Buffered unless it is a terminal; the bytes reach it at
     /// flush() and close(). Fails when fd is not an open descriptor ("Bad file descriptor").
@@ -90,8 +113,9 @@ public:
     output_file& operator=(const output_file&) = delete;
 
     /// Edits values under record_format into one record of the file (more only by format
-    /// reversion), ended by the platform's line terminator. A string literal format is checked
-    /// at compile time; fixedtext::runtime(text) passes one known only at run time.
+    /// reversion), ended by the platform's line terminator. A value may be a row (a range, as
+    /// format_to takes). A string literal format is checked at compile time;
+    /// fixedtext::runtime(text) passes one known only at run time.
     ///
     /// Fails on a malformed run-time format, an item that does not suit its descriptor, a write
     /// the system refuses, a file opened read-only ("Cannot write to file opened for READ"), and
@@ -99,8 +123,10 @@ public:
     /// failing record is dropped whole and the file takes the next record.
     template <typename... Values>
     void write(format_string<Values...> record_format, const Values&... values) {
-        const scoped_failure_mode in_mode(mode_);
-        format_record(statement_at(record_format.where()), record_format.text(), {item(values)...});
+        const detail::interface_scope in_interface(mode_);
+        detail::with_values(
+            [&](auto items) { format_record(statement_at(record_format.where()), record_format.text(), items); },
+            values...);
     }
 
     /// Writes one list-directed record: one blank, then text unchanged. Fails and guarantees as

@@ -49,7 +49,7 @@ output_file::output_file(std::string_view name, failure_mode mode, source_locati
 
 output_file::output_file(std::string_view name, file_options options, source_location where)
     : unit_(no_private_unit), mode_(options.mode), opened_at_(where) {
-    const scoped_failure_mode in_mode(mode_);
+    const detail::interface_scope in_interface(mode_);
     unit_ = connected_unit(where, name, [&](statement s) {
         s.sync_at_close = options.sync_at_close;
         s.buffer_size = options.buffer_size;
@@ -59,13 +59,13 @@ output_file::output_file(std::string_view name, file_options options, source_loc
 
 output_file::output_file(lent_descriptor fd, failure_mode mode, source_location where)
     : unit_(no_private_unit), mode_(mode), opened_at_(where) {
-    const scoped_failure_mode in_mode(mode_);
+    const detail::interface_scope in_interface(mode_);
     unit_ = connected_unit(where, {}, [&](const statement& s) { detail::connect_lent_descriptor(s, fd.fd); });
 }
 
 output_file::output_file(std::FILE* file, failure_mode mode, source_location where)
     : unit_(no_private_unit), mode_(mode), opened_at_(where) {
-    const scoped_failure_mode in_mode(mode_);
+    const detail::interface_scope in_interface(mode_);
     unit_ = connected_unit(where, {}, [&](const statement& s) {
         if (file == nullptr) fail_statement_errno(s, EBADF);
         std::fflush(file);
@@ -89,19 +89,19 @@ output_file& output_file::operator=(output_file&& other) noexcept {
 }
 
 void output_file::write_text(std::string_view text, source_location where) {
-    const scoped_failure_mode in_mode(mode_);
+    const detail::interface_scope in_interface(mode_);
     write_text_record(statement_at(where), text);
 }
 
 void output_file::flush(source_location where) {
-    const scoped_failure_mode in_mode(mode_);
+    const detail::interface_scope in_interface(mode_);
     detail::flush_unit(statement_at(where));
 }
 
 void output_file::close(source_location where) {
     if (unit_ == no_private_unit) return;
     const std::int32_t unit = std::exchange(unit_, no_private_unit);
-    const scoped_failure_mode in_mode(mode_);
+    const detail::interface_scope in_interface(mode_);
     try {
         st_close(statement_of(unit, where));
     } catch (...) {
@@ -118,7 +118,7 @@ statement output_file::statement_at(const source_location& where) const noexcept
 // A destructor never throws: a close that fails here ends the process after its report.
 void output_file::close_at_end() noexcept {
     if (unit_ == no_private_unit) return;
-    const scoped_failure_mode in_mode(failure_mode::end_process);
+    const detail::interface_scope in_interface(failure_mode::end_process);
     st_close(statement_of(std::exchange(unit_, no_private_unit), opened_at_));
 }
 

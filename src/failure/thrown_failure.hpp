@@ -4,12 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "fixedtext/failure_mode.hpp"
 
 namespace fixedtext::detail {
+
+// Inside an interface_scope: the statement is the C++ interface's, and its report takes the
+// prefix set_report_prefix set.
+bool inside_interface() noexcept;
+// The prefix, copied into room (cut to its size) so that a report needs no storage of its own.
+std::string_view interface_report_prefix(std::span<char> room) noexcept;
 
 // While set, report pieces are appended here instead of being sent; null otherwise.
 std::string* report_collector() noexcept;

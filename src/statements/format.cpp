@@ -4,15 +4,31 @@
 #include "fixedtext/format.hpp"
 
 #include "channels/private_channels.hpp"
+#include "fixedtext/failure_mode.hpp"
 #include "fixedtext/record.hpp"
 
 namespace fixedtext::detail {
 
-void format_to_sink(const record_sink& sink, std::string_view record_format, const source_location& where,
-                    std::initializer_list<item> items) {
+namespace {
+
+template <typename Items>
+void format_into(const record_sink& sink, std::string_view record_format, const source_location& where, Items items) {
+    const interface_scope in_interface(current_failure_mode());
     const sink_channel channel(sink);
     format_record(statement{channel.unit(), where.file_name(), static_cast<std::int32_t>(where.line()), {}},
                   record_format, items);
+}
+
+}  // namespace
+
+void format_to_sink(const record_sink& sink, std::string_view record_format, const source_location& where,
+                    std::initializer_list<item> items) {
+    format_into(sink, record_format, where, std::span<const item>(items.begin(), items.size()));
+}
+
+void format_to_sink(const record_sink& sink, std::string_view record_format, const source_location& where,
+                    item_source items) {
+    format_into(sink, record_format, where, items);
 }
 
 }  // namespace fixedtext::detail

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <span>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "channels/private_channels.hpp"
 #include "fixedtext/channel.hpp"
@@ -127,9 +129,11 @@ TEST_F(thrown_failures, every_format_failure_is_thrown_with_the_report_it_would_
         const failure caught = thrown_by([&] { write_items(f, runtime(c.format, where), c.items); });
         EXPECT_EQ(caught.code(), fixedtext::format_failure_code);
         EXPECT_EQ(caught.status(), fixedtext::exit_runtime_failure);
-        EXPECT_EQ(caught.message(), c.message);
-        EXPECT_EQ(std::string(caught.what()).find(locus(where) + "Tabrix runtime error: " + c.message + "\n"), 0u)
-            << caught.what();
+        // The message is the failure line's text whole, the format's excerpt and caret included.
+        const std::string failure_line = locus(where) + "fixedtext: ";
+        EXPECT_EQ(failure_line + caught.message() + "\n", caught.what());
+        EXPECT_EQ(caught.message().rfind(std::string(c.message) + "\n", 0), 0u) << caught.message();
+        EXPECT_EQ(caught.message().back(), '^') << caught.message();
         // Both runs put their statement on lines of their own, which is all that may differ.
         std::string expected = printed;
         const std::size_t line_end = expected.find('\n');
@@ -179,7 +183,9 @@ fixedtext::platform::system_calls calls_with(auto change) {
 }
 
 TEST_F(thrown_failures, every_open_refusal_is_thrown_and_connects_nothing) {
-    const std::string long_name = dir / std::string(259, 'n');
+    // One byte beyond the longest name the file system takes in one folder.
+    const auto longest_in_folder = static_cast<std::size_t>(::pathconf(dir.path().c_str(), _PC_NAME_MAX));
+    const std::string long_name = dir / std::string(longest_in_folder + 1, 'n');
     ::mkdir((dir / "folder").c_str(), 0755);
     struct row {
         std::string name;
@@ -188,7 +194,7 @@ TEST_F(thrown_failures, every_open_refusal_is_thrown_and_connects_nothing) {
     };
     const std::vector<row> rows = {
         {dir / "missing/table.txt", 0, "File '" + dir / "missing/table.txt" + "' does not exist"},
-        {long_name, 0, "File '" + long_name + "' does not exist"},
+        {long_name, 0, std::strerror(ENAMETOOLONG)},
         {dir / "folder", 0, "'" + dir / "folder" + "' is a directory"},
         {path, EACCES, "Permission denied trying to open file '" + path + "'"},
         {path, ENOSPC, std::strerror(ENOSPC)},
@@ -204,13 +210,37 @@ TEST_F(thrown_failures, every_open_refusal_is_thrown_and_connects_nothing) {
         EXPECT_EQ(caught.code(), fixedtext::os_failure);
         EXPECT_EQ(caught.status(), fixedtext::exit_runtime_failure);
         EXPECT_EQ(caught.message(), r.message);
-        EXPECT_EQ(caught.what(), locus(where) + "Tabrix runtime error: " + r.message + "\n");
+        EXPECT_EQ(caught.what(), locus(where) + "fixedtext: " + r.message + "\n");
     }
     // Nothing was left connected: the same file opens, takes its records and closes.
     output_file f(path, throwing);
     f.write("(I3)", 7);
     f.close();
     EXPECT_EQ(test_support::read_file(path), "  7\n");
+}
+
+TEST_F(thrown_failures, a_name_with_a_nul_byte_is_refused_before_any_file_is_opened) {
+    using namespace std::string_literals;
+    // The system would take such a name as ending at the NUL and open another file.
+    const std::string named = dir / "nn.txt\0.bak"s;
+    const std::string shown = dir / "nn.txt\\x00.bak";
+    const std::string_view view = named;
+    const std::string with_blanks = named + "  ";
+    for (const std::string_view name : {view, std::string_view(with_blanks)}) {
+        const source_location where = source_location::current();
+        const failure caught = thrown_by([&] { output_file f(name, throwing, where); });
+        EXPECT_EQ(caught.code(), fixedtext::bad_option_failure);
+        EXPECT_EQ(caught.status(), fixedtext::exit_runtime_failure);
+        EXPECT_EQ(caught.message(), "File name '" + shown + "' contains a NUL byte");
+        EXPECT_EQ(caught.what(), locus(where) + "fixedtext: " + caught.message() + "\n");
+    }
+    // A program's numbered channel meets the same refusal.
+    const fixedtext::scoped_failure_mode in_mode(throwing);
+    const failure own = thrown_by([&] { fixedtext::st_open(statement{1, "t", 5, named}); });
+    EXPECT_EQ(own.what(), "At line 5 of file t (unit = 1, file = '')\nTabrix runtime error: File name '" + shown +
+                              "' contains a NUL byte\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "nn.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "nn.txt.bak"));
 }
 
 TEST_F(thrown_failures, a_read_only_file_fails_its_first_record_and_keeps_its_content) {
@@ -222,7 +252,7 @@ TEST_F(thrown_failures, a_read_only_file_fails_its_first_record_and_keeps_its_co
     const failure caught = thrown_by([&] { f.write(runtime("(I3)", where), 1); });
     EXPECT_EQ(caught.code(), fixedtext::action_failure);
     EXPECT_EQ(caught.message(), "Cannot write to file opened for READ");
-    EXPECT_EQ(caught.what(), locus(where) + "Tabrix runtime error: Cannot write to file opened for READ\n");
+    EXPECT_EQ(caught.what(), locus(where) + "fixedtext: Cannot write to file opened for READ\n");
     f.close();
     EXPECT_EQ(test_support::read_file(path), stale);
 }
@@ -274,7 +304,7 @@ TEST_F(thrown_failures, refused_writes_cuts_and_closes_are_thrown_with_the_syste
         const failure caught = thrown_by([&] { f.close(where); });
         EXPECT_EQ(caught.code(), fixedtext::os_failure);
         EXPECT_EQ(caught.status(), fixedtext::exit_runtime_failure);
-        EXPECT_EQ(caught.what(), locus(where) + "Tabrix runtime error: " + eio + "\n");
+        EXPECT_EQ(caught.what(), locus(where) + "fixedtext: " + eio + "\n");
         EXPECT_FALSE(f.is_open());
         EXPECT_EQ(thrown_by([&] { f.write("(A)", "x"); }).message(), "Unit is not connected");
     }
@@ -399,21 +429,62 @@ TEST_F(thrown_failures, a_failure_on_a_shared_channel_holds_no_lock_afterwards) 
     EXPECT_EQ(test_support::read_file(path), expected);
 }
 
+// The C++ interface throws unless the thread or the process says otherwise; the statement
+// interface ends the process unless the thread says otherwise.
 TEST(failure_mode_setting, is_per_thread_and_restored_by_its_scope) {
-    EXPECT_EQ(fixedtext::current_failure_mode(), failure_mode::end_process);
+    captured_failures::install();
+    EXPECT_EQ(fixedtext::current_failure_mode(), throwing);
+    EXPECT_THROW((void)fixedtext::format(runtime("(I5"), 1), failure);
+    EXPECT_EQ(captured_failures::exit_status_of([] { fixedtext::format_record(statement{6, "t", 1}, "(I5", {1}); }),
+              fixedtext::exit_runtime_failure);
+    {
+        const fixedtext::scoped_failure_mode in_mode(failure_mode::end_process);
+        EXPECT_EQ(fixedtext::current_failure_mode(), failure_mode::end_process);
+        captured_failures::start_over();
+        EXPECT_EQ(captured_failures::exit_status_of([] { (void)fixedtext::format(runtime("(I5"), 1); }),
+                  fixedtext::exit_runtime_failure);
+        failure_mode other_thread = failure_mode::end_process;
+        std::thread([&] { other_thread = fixedtext::current_failure_mode(); }).join();
+        EXPECT_EQ(other_thread, throwing);
+    }
+    EXPECT_EQ(fixedtext::current_failure_mode(), throwing);
+
+    // The process-wide default reaches every thread that set no mode, for the C++ interface only.
+    EXPECT_EQ(fixedtext::set_default_failure_mode(failure_mode::end_process), throwing);
+    failure_mode other_thread = throwing;
+    std::thread([&] { other_thread = fixedtext::current_failure_mode(); }).join();
+    EXPECT_EQ(other_thread, failure_mode::end_process);
+    captured_failures::start_over();
+    EXPECT_EQ(captured_failures::exit_status_of([] { (void)fixedtext::format(runtime("(I5"), 1); }),
+              fixedtext::exit_runtime_failure);
     {
         const fixedtext::scoped_failure_mode in_mode(throwing);
-        EXPECT_EQ(fixedtext::current_failure_mode(), throwing);
-        failure_mode other_thread = throwing;
-        std::thread([&] { other_thread = fixedtext::current_failure_mode(); }).join();
-        EXPECT_EQ(other_thread, failure_mode::end_process);
+        EXPECT_THROW(fixedtext::format_record(statement{6, "t", 1}, "(I5", {1}), failure);
     }
-    EXPECT_EQ(fixedtext::current_failure_mode(), failure_mode::end_process);
+    EXPECT_EQ(fixedtext::set_default_failure_mode(throwing), failure_mode::end_process);
+    captured_failures::uninstall();
+
     // A copy of a failure shares its texts.
     const failure original(5006, 2, "first line\nsecond", "report\n");
     const failure copy = original;
-    EXPECT_EQ(copy.message(), "first line");
+    EXPECT_EQ(copy.message(), "first line\nsecond");
     EXPECT_STREQ(copy.what(), "report\n");
+}
+
+// The C++ interface's reports take the program's prefix; the statement interface keeps its own.
+TEST(failure_mode_setting, the_report_prefix_is_the_callers) {
+    const failure plain = thrown_by([] { (void)fixedtext::format(runtime("(I5"), 1); });
+    EXPECT_NE(std::string(plain.what()).find("\nfixedtext: Unexpected end of format string\n"), std::string::npos)
+        << plain.what();
+    EXPECT_EQ(fixedtext::set_report_prefix("my_tool: "), "fixedtext: ");
+    const failure own = thrown_by([] { (void)fixedtext::format(runtime("(I5"), 1); });
+    EXPECT_NE(std::string(own.what()).find("\nmy_tool: Unexpected end of format string\n"), std::string::npos)
+        << own.what();
+    const fixedtext::scoped_failure_mode in_mode(throwing);
+    const failure statement_failure = thrown_by([] { fixedtext::format_record(statement{6, "t", 1}, "(I5", {1}); });
+    EXPECT_NE(std::string(statement_failure.what()).find("\nTabrix runtime error: Unexpected end"), std::string::npos)
+        << statement_failure.what();
+    EXPECT_EQ(fixedtext::set_report_prefix("fixedtext: "), "my_tool: ");
 }
 
 // A failing close in the destructor ends the process, with the locus of the open.
@@ -429,7 +500,7 @@ TEST(output_file_destructor, a_failing_close_ends_the_process_with_its_report) {
             static const fixedtext::platform::replaced_system_calls replaced(no_write);
         },
         testing::ExitedWithCode(2),
-        "^At line [0-9]+ of file .*test_failure_mode.cpp\nTabrix runtime error: No space left on device\n$");
+        "^At line [0-9]+ of file .*test_failure_mode.cpp\nfixedtext: No space left on device\n$");
 }
 
 class units : public captured_failures::fixture {
