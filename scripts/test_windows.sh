@@ -4,11 +4,18 @@
 # byte for byte with CR LF records against the Linux build and against independent arithmetic.
 # Usage: test_windows.sh [build-dir]   (default build/windows; the Linux reference programs are
 # built in <build-dir>/linux-reference, the wine prefix lives in <build-dir>/wineprefix)
+# FIXEDTEXT_LINUX_REFERENCE names a configured Linux release build (with the tests) to take the
+# reference programs from instead: scripts/test.sh passes build/default, which is built already.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(mkdir -p "${1:-$root/build/windows}" && cd "${1:-$root/build/windows}" && pwd)"
 reference="$build/linux-reference"
-jobs="$(nproc)"
+configure_reference=1
+if [ -n "${FIXEDTEXT_LINUX_REFERENCE:-}" ]; then
+    reference="$(cd "$FIXEDTEXT_LINUX_REFERENCE" && pwd)"
+    configure_reference=0
+fi
+jobs="${FIXEDTEXT_JOBS:-$(nproc)}"
 
 passed=0
 failed=0
@@ -83,8 +90,9 @@ if [ -z "$dlls" ]; then pass "linked statically (system DLLs only)"; else fail "
 echo "== linux reference build ($reference)"
 have_reference=0
 # With the tests' support layer, for print_expected; only the programs and that are built.
-if cmake -S "$root" -B "$reference" -DCMAKE_BUILD_TYPE=Release -DFIXEDTEXT_BUILD_TESTS=ON \
-    -DFIXEDTEXT_BUILD_BENCHMARKS=OFF >"$work/reference-configure.log" 2>&1 &&
+if { [ "$configure_reference" -eq 0 ] ||
+    cmake -S "$root" -B "$reference" -DCMAKE_BUILD_TYPE=Release -DFIXEDTEXT_BUILD_TESTS=ON \
+        -DFIXEDTEXT_BUILD_BENCHMARKS=OFF >"$work/reference-configure.log" 2>&1; } &&
     cmake --build "$reference" -j"$jobs" --target wave_frames curve_samples print_expected \
         >"$work/reference-build.log" 2>&1; then
     # No renderer on the search path: only the files matter here.

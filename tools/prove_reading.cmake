@@ -1,6 +1,9 @@
 # SPDX-License-Identifier: MIT
 # The proof of reading reals (decimal_to_real) against an exact rational reference in GMP, which
 # serves the tool only, never the library; see tests/prove_reading.cmake for the quick samples.
+if(NOT FIXEDTEXT_BUILD_PROOFS)
+  return()
+endif()
 find_package(Threads REQUIRED)
 find_path(GMP_INCLUDE_DIR gmp.h)
 find_library(GMP_LIBRARY gmp)

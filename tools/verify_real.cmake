@@ -1,6 +1,9 @@
 # SPDX-License-Identifier: MIT
 # The check of real editing under every real descriptor against a literal big-number reference
 # (see tests/proofs/verify_real.cmake). GMP serves the reference only, never the library.
+if(NOT FIXEDTEXT_BUILD_PROOFS)
+  return()
+endif()
 find_package(Threads REQUIRED)
 find_path(GMP_INCLUDE_DIR gmp.h)
 find_library(GMP_LIBRARY gmp)

@@ -38,7 +38,7 @@ endif()
 add_dependencies(fault_sweep fault_inject stand_in_gnuplot)
 
 add_test(NAME fault_sweep_fast COMMAND fault_sweep --fast ${FAULTS_PROGRAM_ARGS})
-set_tests_properties(fault_sweep_fast PROPERTIES TIMEOUT 900 LABELS "process;slow")
+set_tests_properties(fault_sweep_fast PROPERTIES TIMEOUT 900 LABELS "faults;process;slow")
 
 # The whole sweep: tests/faults/run_all.sh, or this target.
 add_custom_target(fault_sweep_all

@@ -9,5 +9,5 @@ if(TARGET prove_reading AND NOT FIXEDTEXT_TSAN)
     COMMAND $<TARGET_FILE:prove_reading> --float-midpoints --stride 9973 --threads 2)
   add_test(NAME prove_reading_double_midpoints COMMAND $<TARGET_FILE:prove_reading> --double-midpoints 50000 --threads 2)
   set_tests_properties(prove_reading_random prove_reading_float_midpoints prove_reading_double_midpoints
-    PROPERTIES TIMEOUT 300 LABELS slow)
+    PROPERTIES TIMEOUT 300 LABELS "proofs;slow")
 endif()

@@ -4,5 +4,5 @@
 # `prove_round_trip --floats --doubles 1000000000 --threads 6` is the whole run.
 if(TARGET prove_round_trip)
   add_test(NAME prove_round_trip_sample COMMAND $<TARGET_FILE:prove_round_trip> --sample)
-  set_tests_properties(prove_round_trip_sample PROPERTIES TIMEOUT 300 LABELS slow)
+  set_tests_properties(prove_round_trip_sample PROPERTIES TIMEOUT 300 LABELS "proofs;slow")
 endif()

@@ -24,7 +24,7 @@ if(TARGET verify_real AND NOT FIXEDTEXT_TSAN)
     add_test(NAME verify_real_scaled_${family}
       COMMAND $<TARGET_FILE:verify_real> ${descriptors} --mode all --scale 2 --plus --comma --doubles 5000 --threads 2)
     set_tests_properties(verify_real_sample_${family} verify_real_doubles_${family} verify_real_scaled_${family}
-      PROPERTIES TIMEOUT 300 LABELS slow)
+      PROPERTIES TIMEOUT 300 LABELS "proofs;slow")
     # The fast reference against the slow one: doubles, scaled and signed doubles, singles.
     add_test(NAME verify_real_reference_${family}
       COMMAND $<TARGET_FILE:verify_real> ${descriptors} --mode all --doubles 50000 --threads 2 --check-reference)
@@ -34,7 +34,7 @@ if(TARGET verify_real AND NOT FIXEDTEXT_TSAN)
     add_test(NAME verify_real_reference_singles_${family}
       COMMAND $<TARGET_FILE:verify_real> ${descriptors} --mode all --stride 65521 --threads 2 --check-reference)
     set_tests_properties(verify_real_reference_${family} verify_real_reference_scaled_${family}
-      verify_real_reference_singles_${family} PROPERTIES TIMEOUT 300 LABELS slow)
+      verify_real_reference_singles_${family} PROPERTIES TIMEOUT 300 LABELS "proofs;slow")
   endforeach()
   add_test(NAME verify_real_reference_scaled_negative
     COMMAND $<TARGET_FILE:verify_real> F10.2 E12.5 D12.5 G14.6 --mode all --scale -2 --doubles 20000 --threads 2
@@ -42,8 +42,8 @@ if(TARGET verify_real AND NOT FIXEDTEXT_TSAN)
   add_test(NAME verify_real_slow_reference
     COMMAND $<TARGET_FILE:verify_real> F12.6 E12.5 ES14.6 EN15.6 G14.6 --mode all --doubles 5000 --threads 2
             --slow-reference)
-  set_tests_properties(verify_real_reference_scaled_negative verify_real_slow_reference PROPERTIES TIMEOUT 300 LABELS slow)
+  set_tests_properties(verify_real_reference_scaled_negative verify_real_slow_reference PROPERTIES TIMEOUT 300 LABELS "proofs;slow")
   add_test(NAME verify_real_scaled_negative
     COMMAND $<TARGET_FILE:verify_real> F10.2 E12.5 D12.5 G14.6 --mode all --scale -2 --doubles 20000 --threads 2)
-  set_tests_properties(verify_real_scaled_negative PROPERTIES TIMEOUT 300 LABELS slow)
+  set_tests_properties(verify_real_scaled_negative PROPERTIES TIMEOUT 300 LABELS "proofs;slow")
 endif()
