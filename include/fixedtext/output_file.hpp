@@ -40,8 +40,19 @@ struct lent_descriptor {
     int fd;  ///< an open descriptor, writable
 };
 
-/// How an output_file opens its file: the failure mode, and whether the close forces the file's
-/// data to its device. output_file f{"t.txt", {.sync_at_close = false}} keeps the thread's mode.
+/// What an output_file opened by name does with the content the file already has.
+enum class existing_file : std::uint8_t {
+    replace,  ///< emptied at open, as std::ofstream and std::fopen(name, "w") do
+    /// Kept whole: the records go after it, and a failed write-out never cuts into it.
+    append,
+    /// Kept until the first completed record cuts whatever lies after it; a file that gets no
+    /// record keeps it all. The rule of st_open, and of output_file before 2.0.
+    keep,
+};
+
+/// How an output_file opens its file: the failure mode, what becomes of the file's content, and
+/// whether the close forces the file's data to its device.
+/// output_file f{"t.txt", {.existing = existing_file::append}} keeps the thread's mode.
 struct file_options {
     failure_mode mode = current_failure_mode();  ///< the object's failure mode
     /// At close, a regular file that received writes has its data forced to the device before
@@ -50,6 +61,7 @@ struct file_options {
     /// The bytes the file buffers before it hands them to the system, rounded up to a multiple of
     /// 64 (at most 2^30); 0 means 8192.
     std::size_t buffer_size = 0;
+    existing_file existing = existing_file::replace;  ///< what becomes of the file's old content
 };
 
 /// One file channel of its own. Movable, not copyable.
@@ -65,18 +77,20 @@ struct file_options {
 /// lock, channel.hpp).
 class output_file {
 public:
-    /// Opens the file named name as the programs' files are opened: created when missing (read
-    /// and write for its owner), never emptied at open; the first completed record cuts whatever
-    /// the file held after it, so that at close it holds exactly this object's records. A file
-    /// opened and closed without a record keeps its content. Trailing blanks of name are dropped.
+    /// Opens the file named name, created when missing (read and write for its owner) and
+    /// emptied at open, so that at close it holds exactly this object's records
+    /// (file_options::existing chooses otherwise). Trailing blanks of name are dropped. A file
+    /// that can only be opened for reading keeps its content, and its first record fails.
     ///
     /// Fails when the system refuses the open ("File 'x' does not exist", "Permission denied
-    /// trying to open file 'x'", "'x' is a directory", or the system's text) and when the file is
-    /// already connected to another channel ("File already opened in another unit"). Exception
+    /// trying to open file 'x'", "'x' is a directory", or the system's text), the emptying or the
+    /// move to the end (the system's text), and when the file is already connected to another
+    /// channel ("File already opened in another unit"), which is left untouched. Exception
     /// guarantee: strong, nothing stays connected.
     explicit output_file(std::string_view name, failure_mode mode = current_failure_mode(),
                          source_location where = source_location::current());
-    /// The same, with the failure mode and the sync at close given by options.
+    /// The same, with the failure mode, the old content's fate and the sync at close given by
+    /// options.
     output_file(std::string_view name, file_options options, source_location where = source_location::current());
 
     /// The same for a file named by a path (its bytes as the platform spells them).
