@@ -8,9 +8,14 @@
 ///   width; an unsigned value above the signed range is edited as the value it is, never wrapped;
 /// - float → a single-precision real, double → a double-precision real;
 /// - std::string, std::string_view, const char*, char* and string literals → a text item (the
-///   text is referred to, not copied: it must outlive the statement, as a temporary does);
-/// - char (and wchar_t, char8_t, char16_t, char32_t), long double, pointers other than to char,
-///   and anything else → a compile error. A char is a character, not a number, and a text of one
+///   text is referred to, not copied: it must outlive the statement, as a temporary does), whose
+///   widths count bytes;
+/// - std::u8string, std::u8string_view, const char8_t* and u8"..." literals → a UTF-8 text item,
+///   referred to in the same way, whose widths count code points: Aw keeps the first w code
+///   points of a longer text, never part of a sequence, and pads a shorter one with a blank for
+///   each code point missing;
+/// - char (and wchar_t, char8_t, char16_t, char32_t), long double, pointers other than to char
+///   and char8_t, and anything else → a compile error. A char is a character, not a number, and a text of one
 ///   char would refer to a copy that dies with the conversion: write std::string_view(&c, 1) or
 ///   cast to int to say which is meant. A long double cannot be edited exactly by this library;
 /// - an enumeration → its underlying integer, when the program says so for its type
@@ -62,6 +67,8 @@ struct item {
     std::uint8_t integer_bits = 0;
     /// Integer items: the value is an unsigned 64-bit one, held in unsigned_integer.
     bool is_unsigned = false;
+    /// Text items: the bytes are UTF-8, and the widths of A and G count code points.
+    bool is_utf8 = false;
     union {
         std::int64_t integer;
         std::uint64_t unsigned_integer;
@@ -115,12 +122,22 @@ struct item {
     /// A text item of a terminated string.
     constexpr item(const char* value) : item(std::string_view(value)) {}
 
-    /// Pointers to anything but char would otherwise become logicals or fail obscurely.
+    /// A UTF-8 text item: its bytes, referred to, and widths counted in code points.
+    item(std::u8string_view value)
+        : kind(item_kind::text), is_utf8(true), text{reinterpret_cast<const char*>(value.data()), value.size()} {}
+    /// A UTF-8 text item of a string, which must outlive the statement.
+    item(const std::u8string& value) : item(std::u8string_view(value)) {}
+    /// A UTF-8 text item of a terminated string, a u8"..." literal among them.
+    item(const char8_t* value) : item(std::u8string_view(value)) {}
+
+    /// Pointers to anything but char and char8_t would otherwise become logicals or fail obscurely.
     template <typename T>
     constexpr item(T* value) : kind(item_kind::text), text{nullptr, 0} {
         if constexpr (std::is_same_v<std::remove_cv_t<T>, char>) {
             const std::string_view view(value);
             text = {view.data(), view.size()};
+        } else if constexpr (std::is_same_v<std::remove_cv_t<T>, char8_t>) {
+            *this = item(static_cast<const char8_t*>(value));
         } else {
             static_assert(detail::never<T>,
                           "fixedtext::item: only a pointer to char is a text; other pointers "
