@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -208,8 +209,15 @@ std::vector<float> whole_rows(const std::vector<float>& values) {
     return {values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 3 * 3)};
 }
 
-void time_format_record(benchmark::State& state, const std::vector<float>& values) {
-    const std::vector<float> rows = whole_rows(values);
+// Statements alternate between the formats: each one finds the other's in the slot used last.
+// Real: float, or double for the same values as doubles (edited in place as flat records too).
+template <typename Real = float>
+void time_format_record(benchmark::State& state, const std::vector<float>& values,
+                        std::initializer_list<std::string_view> formats) {
+    const std::vector<std::string_view> turns(formats);
+    std::size_t turn = 0;
+    const std::vector<float> singles = whole_rows(values);
+    const std::vector<Real> rows(singles.begin(), singles.end());
     const temporary_file file;
     // A 64 KiB buffer and a close that leaves the data's way to the device to the system, as the
     // reference's.
@@ -219,7 +227,8 @@ void time_format_record(benchmark::State& state, const std::vector<float>& value
     std::size_t next = 0;
     std::int64_t written = 0;
     for (auto _ : state) {
-        fixedtext::format_record(write, "(3F12.6)", {rows[next], rows[next + 1], rows[next + 2]});
+        fixedtext::format_record(write, turns[turn], {rows[next], rows[next + 1], rows[next + 2]});
+        if (++turn == turns.size()) turn = 0;
         next += 3;
         if (next == rows.size()) next = 0;
         if (++written == records_per_connection) {
@@ -313,7 +322,18 @@ void register_record_benchmarks() {
         const double rows = static_cast<double>(inputs.values.size() / 3);
         benchmark::RegisterBenchmark(("format_record/3F12.6/" + inputs.name).c_str(),
                                      [&inputs, rows](benchmark::State& state) {
-                                         time_format_record(state, inputs.values);
+                                         time_format_record(state, inputs.values, {"(3F12.6)"});
+                                         state.counters["inputs"] = rows;
+                                     });
+        // Two formats of the same bytes in another order, which once shared a slot of the cache.
+        benchmark::RegisterBenchmark(("format_record/3F12.6+3F16.2/" + inputs.name).c_str(),
+                                     [&inputs, rows](benchmark::State& state) {
+                                         time_format_record(state, inputs.values, {"(3F12.6)", "(3F16.2)"});
+                                         state.counters["inputs"] = rows;
+                                     });
+        benchmark::RegisterBenchmark(("format_record_doubles/3F12.6/" + inputs.name).c_str(),
+                                     [&inputs, rows](benchmark::State& state) {
+                                         time_format_record<double>(state, inputs.values, {"(3F12.6)"});
                                          state.counters["inputs"] = rows;
                                      });
         benchmark::RegisterBenchmark(

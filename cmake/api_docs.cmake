@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # The API reference, generated from the installed headers and the notation page: `cmake --build
 # <dir> --target api_docs` writes <dir>/api_docs/html/index.html. Any Doxygen warning (an
-# undocumented public name among them) fails the target.
+# undocumented public name among them) fails the target. Under a parent project the target is
+# fixedtext_api_docs, so that it cannot meet the parent's own.
 find_package(Doxygen QUIET)
 if(NOT DOXYGEN_FOUND)
   return()
@@ -10,7 +11,7 @@ endif()
 set(FIXEDTEXT_API_HEADERS ${FIXEDTEXT_HEADERS})
 set(DOXYGEN_PROJECT_NAME "fixedtext")
 set(DOXYGEN_PROJECT_BRIEF "Record formats, exact field editing, text channels and failures")
-set(DOXYGEN_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/api_docs)
+set(DOXYGEN_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/api_docs)
 set(DOXYGEN_USE_MDFILE_AS_MAINPAGE ${PROJECT_SOURCE_DIR}/docs/api.md)
 set(DOXYGEN_STRIP_FROM_PATH ${PROJECT_SOURCE_DIR})
 set(DOXYGEN_STRIP_FROM_INC_PATH ${PROJECT_SOURCE_DIR}/include)
@@ -26,7 +27,12 @@ set(DOXYGEN_HIDE_UNDOC_RELATIONS YES)
 set(DOXYGEN_EXCLUDE_SYMBOLS "fixedtext::detail" "fixedtext::detail::*" "fixedtext::test_seam")
 set(DOXYGEN_MARKDOWN_SUPPORT YES)
 set(DOXYGEN_ENABLE_PREPROCESSING YES)
-set(DOXYGEN_PREDEFINED "__cpp_lib_source_location=201907L")
-doxygen_add_docs(api_docs
+if(PROJECT_IS_TOP_LEVEL)
+  set(FIXEDTEXT_DOCS_TARGET api_docs)
+else()
+  set(FIXEDTEXT_DOCS_TARGET fixedtext_api_docs)
+endif()
+doxygen_add_docs(${FIXEDTEXT_DOCS_TARGET}
   ${FIXEDTEXT_API_HEADERS} ${PROJECT_SOURCE_DIR}/docs/api.md ${PROJECT_SOURCE_DIR}/docs/notation.md
+  ${PROJECT_SOURCE_DIR}/docs/reading.md
   COMMENT "API reference of fixedtext")

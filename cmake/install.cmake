@@ -20,7 +20,7 @@ function(fixedtext_gzip source destination)
     COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
-install(TARGETS fixedtext EXPORT fixedtextTargets
+install(TARGETS fixedtext_library EXPORT fixedtextTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT library
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime

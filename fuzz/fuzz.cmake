@@ -13,3 +13,9 @@ target_link_libraries(fuzz_record_format PRIVATE fixedtext_static)
 target_compile_options(fuzz_record_format PRIVATE
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 target_link_options(fuzz_record_format PRIVATE -fsanitize=fuzzer,address,undefined)
+
+add_executable(fuzz_record_reading ${CMAKE_CURRENT_LIST_DIR}/fuzz_record_reading.cpp)
+target_link_libraries(fuzz_record_reading PRIVATE fixedtext_static)
+target_compile_options(fuzz_record_reading PRIVATE
+  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+target_link_options(fuzz_record_reading PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -30,6 +30,7 @@
 #include "fixedtext/record.hpp"
 #include "fixedtext/test_seam.hpp"
 #include "fixedtext/text_operations.hpp"
+#include "fuzz_limits.hpp"
 
 namespace {
 
@@ -40,8 +41,6 @@ struct statement_ended {
 };
 
 constexpr std::size_t max_items = 12;
-// Wider fields only ask the channel for storage, which the fuzzer would count as a leak of memory.
-constexpr std::int32_t max_width = 1 << 16;
 
 class input_reader {
 public:
@@ -139,29 +138,6 @@ void dispatch(std::span<char> buffer, const statement& file, std::string_view fo
     }
 }
 
-// Formats that only ask for much time or storage: huge fields, and control descriptors that
-// groups would carry out more than max_passes times.
-constexpr std::int64_t max_passes = 1 << 12;
-bool too_costly(const parsed_format& format) {
-    struct open_group {
-        std::uint32_t end;
-        std::int64_t passes;
-    };
-    std::vector<open_group> open;
-    for (std::uint32_t i = 0; i < format.nodes.size(); ++i) {
-        const format_node& node = format.nodes[i];
-        while (!open.empty() && i >= open.back().end) open.pop_back();
-        const std::int64_t passes = open.empty() ? 1 : open.back().passes;
-        if (node.width > max_width || node.digits > max_width || node.digits < -max_width) return true;
-        if (node.kind == descriptor_kind::group) {
-            open.push_back({node.end, std::min<std::int64_t>(passes * node.repeat, max_passes + 1)});
-        } else if (!is_data_descriptor(node.kind) && passes * node.repeat > max_passes) {
-            return true;
-        }
-    }
-    return false;
-}
-
 char fuzz_file_path[] = "/tmp/fuzz-record-format-XXXXXX";
 
 // Each fuzzing process leaves no file behind.
@@ -215,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed.ok) {
         check(parsed.failure.caret <= format.size());
         check_failure_text(format, parsed.failure);
-    } else if (too_costly(parsed.format)) {
+    } else if (fuzz_limits::too_costly(parsed.format)) {
         return 0;
     }
 

@@ -16,11 +16,13 @@ namespace fixedtext {
 /// The failure codes of a failing statement.
 enum failure_code : std::int32_t {
     end_of_record_failure = -2,   ///< a record or a text buffer too small: "End of record"
+    end_of_file_failure = -1,     ///< an input statement asked for a record beyond the last
     os_failure = 5000,            ///< the system refused: its description of the error
     bad_option_failure = 5002,    ///< a bad unit number, or a unit not connected
     already_open_failure = 5004,  ///< the file is connected to another channel
     format_failure_code = 5006,   ///< a record format or an item that does not suit it
     action_failure = 5007,        ///< a write to a channel connected for reading
+    read_value_failure = 5010,    ///< an input field that holds no value of its target's type
     /// A run-time failure without a statement (fail_runtime) carries no code of its own.
     no_statement_failure = 0,
 };

@@ -101,15 +101,17 @@ public:
     /// report: the report lines.
     failure(std::int32_t code, int status, std::string_view message, const std::string& report);
 
-    /// The failure code: end_of_record_failure, os_failure, bad_option_failure,
-    /// already_open_failure, format_failure_code or action_failure; 0 for a failure that has no
-    /// statement (a negative storage size).
+    /// The failure code: end_of_record_failure, end_of_file_failure, os_failure,
+    /// bad_option_failure, already_open_failure, format_failure_code, action_failure or
+    /// read_value_failure; 0 for a failure that has no statement (a negative storage size).
     std::int32_t code() const noexcept { return code_; }
     /// The exit status the process would have ended with: 2 for a failing statement, 1 when
     /// storage could not be had.
     int status() const noexcept { return status_; }
-    /// The text of the failure without locus or prefix, e.g. "Unexpected end of format string";
-    /// a format failure carries its excerpt and caret lines after the message.
+    /// The text of the failure without locus or prefix, e.g. "File 'x' does not exist". A format
+    /// failure is three lines, as its report shows them: the message ("Unexpected end of format
+    /// string"), the excerpt of the format ("(I5"), and a caret under the place that failed
+    /// ("   ^"), separated by LF, with no LF after the caret.
     const std::string& message() const noexcept { return *message_; }
 
 private:

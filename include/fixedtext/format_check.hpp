@@ -138,34 +138,42 @@ constexpr static_kind kind_of_type() {
     }
 }
 
-// Parses text and walks items of the types Values through it, as the statement will.
 #if FIXEDTEXT_COMPILE_TIME_CHECKS
+// The parse of text; a malformed one stops the compiler.
+constexpr parse_outcome checked_parse(std::string_view text) {
+    parse_outcome parsed = parse_record_format_constexpr(text);
+    if (!parsed.ok) malformed_record_format(parsed.failure.message.view(), parsed.failure.caret);
+    return parsed;
+}
+
+// The data descriptor that serves the next item; a failure of control stops the compiler.
+constexpr const format_node& next_data_descriptor(format_control& control) {
+    for (;;) {
+        const control_step step = control.next(true);
+        if (step.outcome == control_outcome::insufficient_descriptors ||
+            step.outcome == control_outcome::exhausted_descriptors) {
+            const format_failure failure = control.failure();
+            malformed_record_format(failure.message.view(), failure.caret);
+        }
+        if (step.outcome == control_outcome::descriptor) return *step.node;
+    }
+}
+
+// Parses text and walks items of the types Values through it, as the statement will.
 template <typename... Values>
 consteval void check_record_format(std::string_view text) {
-    const parse_outcome parsed = parse_record_format_constexpr(text);
-    if (!parsed.ok) {
-        malformed_record_format(parsed.failure.message.view(), parsed.failure.caret);
-        return;
-    }
+    const parse_outcome parsed = checked_parse(text);
     const static_kind kinds[] = {kind_of_type<Values>()..., static_kind{false, item_kind::text}};
     // A row's length shows only at run time: the items are followed up to the first row.
     constexpr bool rows[] = {several_items<std::remove_cvref_t<Values>>..., true};
     std::size_t known_items = 0;
     while (!rows[known_items]) ++known_items;
     format_control control(parsed.format);
-    for (std::size_t k = 0; k < known_items;) {
-        const control_step step = control.next(true);
-        if (step.outcome == control_outcome::insufficient_descriptors ||
-            step.outcome == control_outcome::exhausted_descriptors) {
-            const format_failure failure = control.failure();
-            malformed_record_format(failure.message.view(), failure.caret);
-            return;
+    for (std::size_t k = 0; k < known_items; ++k) {
+        const format_node& node = next_data_descriptor(control);
+        if (kinds[k].known && !suits(node.kind, kinds[k].kind)) {
+            item_does_not_suit_its_descriptor(kind_needed(node.kind), kinds[k].kind, control.item_number());
         }
-        if (step.outcome != control_outcome::descriptor) continue;
-        if (kinds[k].known && !suits(step.node->kind, kinds[k].kind)) {
-            item_does_not_suit_its_descriptor(kind_needed(step.node->kind), kinds[k].kind, control.item_number());
-        }
-        ++k;
     }
 }
 #endif

@@ -4,7 +4,8 @@
 /// descriptor serves each item, which control descriptors come on the way, and when a format
 /// reversion starts a new record; it never fails the statement itself, it says why an item cannot
 /// be served. Every step is usable in constant evaluation, so that the items of a literal format
-/// can be walked while the program compiles.
+/// can be walked while the program compiles: the header is installed for that check
+/// (format_check.hpp), and is no interface for programs to call.
 #pragma once
 
 #include <array>

@@ -55,7 +55,8 @@ enum class descriptor_kind : std::uint8_t {
     scale,       ///< kP: digits = k
     sign,        ///< S, SS, SP: width = the sign_mode
     decimal,     ///< DP, DC: width = the decimal_symbol
-    rounding,    ///< RC, RN, RU, RD, RZ, RP: width = the rounding_mode
+    rounding,    ///< RC, RN, RU, RD, RZ, RP: width = the rounding_mode; digits = 1 for RP, else 0
+    blank,       ///< BN, BZ: width = 1 for BZ (blanks read as zeros), 0 for BN; no effect on output
 };
 
 /// A data descriptor edits one item; the others are control descriptors.

@@ -368,8 +368,7 @@ private:
             const bool more = peek(next);
             if (c == 'B' && more && (next == 'N' || next == 'Z')) {
                 if (r.present) return fail_unexpected(c, letter);
-                take();  // blank modes: accepted, they change no output
-                return true;
+                return setting(descriptor_kind::blank, next == 'Z' ? 1 : 0);
             }
             if (c == 'D' && more && (next == 'C' || next == 'P')) {
                 if (r.present) return fail_unexpected(c, letter);
@@ -414,7 +413,10 @@ private:
                     case 'Z': mode = rounding_mode::zero; break;
                     default: return fail_unexpected(m, pos_);
                 }
-                return setting(descriptor_kind::rounding, static_cast<std::int32_t>(mode));
+                // Output rounds RP as RC; input tells them apart (RP is its default).
+                if (!setting(descriptor_kind::rounding, static_cast<std::int32_t>(mode))) return false;
+                outcome_.format.nodes.back().digits = m == 'P' ? 1 : 0;
+                return true;
             }
             default: return fail_unexpected(c, pos_);
         }

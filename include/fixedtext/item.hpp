@@ -3,9 +3,10 @@
 /// One value of an output statement, and the rule that maps a C++ value to it:
 /// - bool → a logical item;
 /// - every other integer type of at most 64 bits (signed char, short, int, long, long long and
-///   their unsigned kinds, std::size_t, std::int8_t … std::uint64_t) → an integer item, 32-bit
-///   when the type has at most 32 bits, else 64-bit; B, O and Z take the value as unsigned at that
-///   width; an unsigned value above the signed range is edited as the value it is, never wrapped;
+///   their unsigned kinds, std::size_t, std::int8_t … std::uint64_t) → an integer item that
+///   keeps the type's width and signedness: I and G edit the value it is (an unsigned value is
+///   never wrapped into a negative one), B, O and Z its bits at the type's width (a short -1 is
+///   FFFF under Z);
 /// - float → a single-precision real, double → a double-precision real;
 /// - std::string, std::string_view, const char*, char* and string literals → a text item (the
 ///   text is referred to, not copied: it must outlive the statement, as a temporary does), whose
@@ -63,10 +64,13 @@ struct item {
     };
 
     item_kind kind;  ///< which member of the union holds the value
-    /// Integer items: 32 or 64, the width at which B, O and Z take the value as unsigned.
+    /// Integer items: the width of the value's type (8, 16, 32 or 64), at which B, O and Z take
+    /// its bits.
     std::uint8_t integer_bits = 0;
-    /// Integer items: the value is an unsigned 64-bit one, held in unsigned_integer.
+    /// Integer items: the type is unsigned and the value is held in unsigned_integer.
     bool is_unsigned = false;
+    /// Text items: made from a null pointer; the text is empty, and a statement fails on it.
+    bool is_null_pointer = false;
     /// Text items: the bytes are UTF-8, and the widths of A and G count code points.
     bool is_utf8 = false;
     union {
@@ -100,12 +104,12 @@ struct item {
                           "fixedtext::item: long double cannot be edited exactly; convert to double first");
         } else {
             static_assert(sizeof(T) <= 8, "fixedtext::item: integers wider than 64 bits are not supported");
-            integer_bits = sizeof(T) <= 4 ? 32 : 64;
-            if constexpr (std::is_unsigned_v<T> && sizeof(T) == 8) {
+            integer_bits = static_cast<std::uint8_t>(8 * sizeof(T));
+            if constexpr (std::is_unsigned_v<T>) {
                 is_unsigned = true;
                 unsigned_integer = value;
             } else {
-                integer = static_cast<std::int64_t>(value);
+                integer = value;
             }
         }
     }
@@ -119,23 +123,30 @@ struct item {
     constexpr item(std::string_view value) : kind(item_kind::text), text{value.data(), value.size()} {}
     /// A text item of a string, which must outlive the statement.
     constexpr item(const std::string& value) : item(std::string_view(value)) {}
-    /// A text item of a terminated string.
-    constexpr item(const char* value) : item(std::string_view(value)) {}
+    /// A text item of a terminated string; a null pointer gives an item that fails its statement.
+    constexpr item(const char* value) : kind(item_kind::text), text{nullptr, 0} { refer_to_terminated(value); }
 
     /// A UTF-8 text item: its bytes, referred to, and widths counted in code points.
     item(std::u8string_view value)
         : kind(item_kind::text), is_utf8(true), text{reinterpret_cast<const char*>(value.data()), value.size()} {}
     /// A UTF-8 text item of a string, which must outlive the statement.
     item(const std::u8string& value) : item(std::u8string_view(value)) {}
-    /// A UTF-8 text item of a terminated string, a u8"..." literal among them.
-    item(const char8_t* value) : item(std::u8string_view(value)) {}
+    /// A UTF-8 text item of a terminated string, a u8"..." literal among them; a null pointer
+    /// gives an item that fails its statement.
+    item(const char8_t* value) : kind(item_kind::text), is_utf8(true), text{nullptr, 0} {
+        if (value == nullptr) {
+            is_null_pointer = true;
+            return;
+        }
+        const std::u8string_view view(value);
+        text = {reinterpret_cast<const char*>(view.data()), view.size()};
+    }
 
     /// Pointers to anything but char and char8_t would otherwise become logicals or fail obscurely.
     template <typename T>
     constexpr item(T* value) : kind(item_kind::text), text{nullptr, 0} {
         if constexpr (std::is_same_v<std::remove_cv_t<T>, char>) {
-            const std::string_view view(value);
-            text = {view.data(), view.size()};
+            refer_to_terminated(value);
         } else if constexpr (std::is_same_v<std::remove_cv_t<T>, char8_t>) {
             *this = item(static_cast<const char8_t*>(value));
         } else {
@@ -148,6 +159,21 @@ struct item {
 
     /// The characters of a text item.
     constexpr std::string_view as_text() const { return {text.data, text.length}; }
+    /// The bits of an integer item at its type's width, as B, O and Z show them.
+    constexpr std::uint64_t bit_pattern() const {
+        const std::uint64_t bits = is_unsigned ? unsigned_integer : static_cast<std::uint64_t>(integer);
+        return integer_bits >= 64 ? bits : bits & ((std::uint64_t{1} << integer_bits) - 1);
+    }
+
+private:
+    constexpr void refer_to_terminated(const char* value) {
+        if (value == nullptr) {
+            is_null_pointer = true;
+            return;
+        }
+        const std::string_view view(value);
+        text = {view.data(), view.size()};
+    }
 };
 
 namespace detail {

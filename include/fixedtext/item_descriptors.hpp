@@ -4,6 +4,9 @@
 /// definition serves the statement at run time and the check of a literal format at compile time.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/item.hpp"
 
@@ -59,6 +62,19 @@ constexpr item_kind kind_needed(descriptor_kind descriptor) {
 /// The type name a descriptor takes, or nullptr when it takes every kind (G).
 constexpr const char* type_needed(descriptor_kind descriptor) {
     return kinds_taken(descriptor) == ~0u ? nullptr : item_type_name(kind_needed(descriptor));
+}
+
+/// "Expected REAL for item 2 in formatted transfer, got INTEGER", the caret at the descriptor.
+inline format_failure mismatch_failure(const format_node& node, item_kind given, std::int32_t item_number) {
+    format_failure failure;
+    failure.message = format_message("Expected ");
+    failure.message += type_needed(node.kind);
+    failure.message += " for item ";
+    failure.message += std::to_string(item_number);
+    failure.message += " in formatted transfer, got ";
+    failure.message += item_type_name(given);
+    failure.caret = node.source_position - 1;
+    return failure;
 }
 
 }  // namespace fixedtext::detail

@@ -118,7 +118,9 @@ public:
             }
         } else {
             if (at_ == end_) return false;
-            if constexpr (std::is_reference_v<reference>) {
+            // Numbers and items are copied into the item and need no holding.
+            if constexpr (std::is_reference_v<reference> || std::is_arithmetic_v<element> ||
+                          std::same_as<element, item>) {
                 out = item(*at_);
             } else {
                 held_.emplace(*at_);

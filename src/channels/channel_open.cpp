@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
 // st_open: a file connected by name, with the fallbacks of a refused read-write open and the
 // refusals reported by cause.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "channels/channel_table.hpp"
 #include "channels/private_channels.hpp"
+#include "failure/shown_text.hpp"
 #include "failure/storage.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/text_operations.hpp"
+#include "platform/byte_storage.hpp"
 
 namespace fixedtext {
 
@@ -19,11 +21,13 @@ namespace {
 using detail::channel;
 using detail::channel_action;
 
-constexpr std::size_t longest_file_name = 258;
+[[noreturn]] void fail_storage() { fail_os("Memory allocation failed"); }
 
 [[noreturn]] void fail_open_refusal(const statement& s, std::string_view name, int error) {
     char message[2048];
-    const int length = static_cast<int>(name.size());
+    const std::string shown = detail::with_storage([&] { return detail::shown_text(name); });
+    const int length = static_cast<int>(shown.size());
+    name = shown;
     if (platform::is_not_found(error)) {
         std::snprintf(message, sizeof message, "File '%.*s' does not exist", length, name.data());
     } else if (platform::is_access_denied(error)) {
@@ -72,7 +76,24 @@ const channel* other_channel_on(const platform::file_status& status, std::int32_
     return nullptr;
 }
 
-[[noreturn]] void fail_storage() { fail_os("Memory allocation failed"); }
+// The system would end the name at a NUL byte and open another file than the one named.
+void refuse_null_bytes(const statement& s, std::string_view name) {
+    if (name.find('\0') == std::string_view::npos) return;
+    const std::string shown = detail::with_storage([&] { return detail::shown_text(name); });
+    char message[2048];
+    std::snprintf(message, sizeof message, "File name '%.*s' contains a NUL byte", static_cast<int>(shown.size()),
+                  shown.data());
+    fail_statement(s, bad_option_failure, message);
+}
+
+// A terminated copy of name, as long as the name is: how long a name may be is the system's to say.
+detail::byte_storage terminated_path(std::string_view name) {
+    detail::byte_storage path = detail::allocate_bytes(name.size() + 1);
+    if (!path) fail_storage();
+    std::memcpy(path.get(), name.data(), name.size());
+    path[name.size()] = '\0';
+    return path;
+}
 
 // What the connection does with the content of a regular file it can write: replace empties it
 // here, append starts at its end and keeps it whole; keep leaves it to the first record's cut.
@@ -116,14 +137,12 @@ void connect_file(const statement& s, existing_file existing) {
     detail::insert_channel(c);
 
     const std::string_view name = trim_text_view(s.file_name);
-    if (name.size() > longest_file_name) fail_open_refusal(s, name, ENOENT);
-    char path[longest_file_name + 1];
-    std::memcpy(path, name.data(), name.size());
-    path[name.size()] = '\0';
+    refuse_null_bytes(s, name);
+    const detail::byte_storage path = terminated_path(name);
 
     channel_action action = channel_action::read_write;
     int error = 0;
-    int fd = open_with_fallbacks(path, action, &error);
+    int fd = open_with_fallbacks(path.get(), action, &error);
     if (fd < 0) fail_open_refusal(s, name, error);
     fd = move_off_standard_descriptors(s, fd);
 

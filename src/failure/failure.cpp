@@ -17,6 +17,7 @@
 
 #include "failure/channel_hooks.hpp"
 #include "failure/internal_failure.hpp"
+#include "failure/shown_text.hpp"
 #include "failure/thrown_failure.hpp"
 #include "fixedtext/test_seam.hpp"
 #include "platform/platform.hpp"
@@ -49,6 +50,12 @@ public:
         const std::size_t take = std::min(text.size(), free_room());
         std::memcpy(room_ + length_, text.data(), take);
         length_ += take;
+    }
+    // A text the program gave (a name, a label), with its control bytes escaped.
+    void append_shown(std::string_view text) { detail::append_shown(*this, text); }
+    report_piece& operator+=(char c) {
+        if (free_room() > 0) room_[length_++] = c;
+        return *this;
     }
 
     [[gnu::format(printf, 2, 3)]] void append_format(const char* format, ...) {
@@ -93,8 +100,6 @@ private:
     std::size_t length_ = 0;
 };
 
-int view_length(std::string_view text) { return static_cast<int>(std::min<std::size_t>(text.size(), piece_room)); }
-
 // The system's description of an error number, held without storage that an exit would strand.
 class error_description {
 public:
@@ -136,13 +141,14 @@ constexpr std::string_view partial_record_note = " (the file ends in part of a r
 void report_locus(const statement& s) {
     if (s.source_label.empty()) return;
     report_piece piece;
-    piece.append_format("At line %d of file %.*s", static_cast<int>(s.line), view_length(s.source_label),
-                        s.source_label.data());
+    piece.append_format("At line %d of file ", static_cast<int>(s.line));
+    piece.append_shown(s.source_label);
     if (s.unit > 0) {
         std::string_view name;
         if (channels.connected_name != nullptr && channels.connected_name(s.unit, name)) {
-            piece.append_format(" (unit = %d, file = '%.*s')", static_cast<int>(s.unit), view_length(name),
-                                name.data());
+            piece.append_format(" (unit = %d, file = '", static_cast<int>(s.unit));
+            piece.append_shown(name);
+            piece.append("')");
         } else {
             piece.append_format(" (unit = %d)", static_cast<int>(s.unit));
         }
@@ -223,11 +229,13 @@ void close_channels_at_process_end() {
 std::string_view failure_code_text(std::int32_t code) {
     switch (code) {
         case end_of_record_failure: return "End of record";
+        case end_of_file_failure: return "End of file";
         case os_failure: return "Operating system error";
         case bad_option_failure: return "Bad statement option";
         case already_open_failure: return "File already opened in another unit";
         case format_failure_code: return "FORMAT error";
         case action_failure: return "Incorrect ACTION specified";
+        case read_value_failure: return "Bad value during read";
         default: return "Unknown error code";
     }
 }

@@ -28,9 +28,6 @@ std::string& prefix_of_interface() {
     return prefix;
 }
 
-// The failure's own text is its first line; a format failure's excerpt and caret follow it.
-std::string_view first_line(std::string_view text) { return text.substr(0, text.find('\n')); }
-
 }  // namespace
 
 failure_mode set_failure_mode(failure_mode mode) noexcept {
@@ -57,7 +54,7 @@ failure::failure(std::int32_t code, int status, std::string_view message, const 
     : std::runtime_error(report),
       code_(code),
       status_(status),
-      message_(std::make_shared<const std::string>(first_line(message))) {}
+      message_(std::make_shared<const std::string>(message)) {}
 
 namespace detail {
 

@@ -3,6 +3,7 @@
 #include "notation/format_cache.hpp"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -17,10 +18,20 @@ std::atomic<std::uint64_t> parses{0};
 }  // namespace
 
 const cached_format& format_cache::look_further(std::string_view text) {
-    last_ = format_cache_slot(text);
-    slot& entry = slots_[last_];
-    if (entry.used && detail::same_text(entry.text, text)) return entry.format;
-    return parse_into(entry, text);
+    const std::size_t set = format_cache_set(text);
+    const std::size_t first = set * ways;
+    for (std::size_t way = 0; way < ways; ++way) {
+        slot& entry = slots_[first + way];
+        if (entry.used && detail::same_text(entry.text, text)) {
+            last_ = first + way;
+            older_way_[set] = static_cast<std::uint8_t>(way ^ 1u);
+            return entry.format;
+        }
+    }
+    const std::size_t way = older_way_[set];
+    last_ = first + way;
+    older_way_[set] = static_cast<std::uint8_t>(way ^ 1u);
+    return parse_into(slots_[last_], text);
 }
 
 // Out of line, so that a hit saves no registers for the parse.
@@ -42,6 +53,8 @@ void format_cache::clear() {
         entry.text.clear();
         entry.format = cached_format{};
     }
+    older_way_.fill(0);
+    last_ = 0;
 }
 
 std::uint64_t test_seam::format_parses() { return parses.load(std::memory_order_relaxed); }

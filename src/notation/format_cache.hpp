@@ -1,46 +1,20 @@
 // SPDX-License-Identifier: MIT
-// The per-channel cache of parsed record formats: 16 slots chosen by the xor of the text's bytes.
+// The per-channel cache of parsed record formats: 16 slots in 8 sets of two, the set chosen by a
+// hash of the text.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/statement.hpp"
 #include "statements/flat_record.hpp"
 
 namespace fixedtext {
-
-// The xor of all bytes is taken eight at a time, then the eight lanes are folded into one.
-constexpr unsigned format_cache_slot(std::string_view text) {
-    std::uint64_t x = 0;
-    if (std::is_constant_evaluated()) {
-        for (const char c : text) x ^= static_cast<unsigned char>(c);
-    } else {
-        const char* p = text.data();
-        std::size_t left = text.size();
-        const auto take = [&](auto part) {
-            if (left < sizeof part) return;
-            std::memcpy(&part, p, sizeof part);
-            x ^= part;
-            left -= sizeof part;
-            p += sizeof part;
-        };
-        while (left >= 8) take(std::uint64_t{});
-        // The last bytes as a half, a quarter and an eighth of a word.
-        take(std::uint32_t{});
-        take(std::uint16_t{});
-        take(std::uint8_t{});
-    }
-    x ^= x >> 32;
-    x ^= x >> 16;
-    x ^= x >> 8;
-    return static_cast<unsigned>(x) & 15u;
-}
 
 namespace detail {
 
@@ -70,7 +44,41 @@ inline bool same_text(std::string_view a, std::string_view b) {
     return true;
 }
 
+// A multiply-xorshift hash of the text taken eight bytes at a time, so that a format differing
+// in any byte or only in the order of its bytes ("(3F12.6)", "(3F16.2)") lands elsewhere. The top
+// bits, which every byte reaches, choose one of 2^bits sets.
+template <unsigned bits>
+unsigned text_hash(std::string_view text) noexcept {
+    constexpr std::uint64_t odd = 0x9E3779B97F4A7C15u;
+    std::uint64_t h = text.size() * odd;
+    const char* p = text.data();
+    std::size_t left = text.size();
+    for (; left >= 8; left -= 8, p += 8) h = (h ^ load_word<std::uint64_t>(p)) * odd;
+    if (left > 0) {
+        // The last bytes as a half, a quarter and an eighth of a word, each in a place of its own.
+        std::uint64_t tail = 0;
+        unsigned shift = 0;
+        const auto take = [&](auto part) {
+            if (left < sizeof part) return;
+            tail |= static_cast<std::uint64_t>(load_word<decltype(part)>(p)) << shift;
+            shift += 8 * sizeof part;
+            left -= sizeof part;
+            p += sizeof part;
+        };
+        take(std::uint32_t{});
+        take(std::uint16_t{});
+        take(std::uint8_t{});
+        h = (h ^ tail) * odd;
+    }
+    h ^= h >> 29;
+    h *= odd;
+    return static_cast<unsigned>(h >> (64 - bits));
+}
+
 }  // namespace detail
+
+// The set of the cache that text belongs to, one of 8.
+inline unsigned format_cache_set(std::string_view text) noexcept { return detail::text_hash<3>(text); }
 
 // A parse as the cache keeps it, with its flat form when it has one.
 struct cached_format {
@@ -80,9 +88,10 @@ struct cached_format {
 
 class format_cache {
 public:
-    // The parse of text, reused only when its slot holds the very same text; otherwise the text is
-    // parsed and replaces whatever the slot held. The slot used last is tried first: a loop of
-    // statements repeats one format.
+    // The parse of text, reused only when a slot of its set holds the very same text; otherwise
+    // the text is parsed into the slot of the set used less recently. The slot used last is tried
+    // first: a loop of statements repeats one format, and two formats that take turns never push
+    // each other out.
     const cached_format& lookup(std::string_view text) {
         const slot& last = slots_[last_];
         if (last.used && detail::same_text(last.text, text)) [[likely]]
@@ -99,8 +108,12 @@ private:
     };
     const cached_format& look_further(std::string_view text);
     const cached_format& parse_into(slot& entry, std::string_view text);
-    std::array<slot, 16> slots_{};
-    unsigned last_ = 0;
+    static constexpr std::size_t ways = 2;
+    static constexpr std::size_t sets = 8;  // as many as format_cache_set gives
+    std::array<slot, ways * sets> slots_{};
+    static_assert(ways == 2, "one way of each set is the one used less recently");
+    std::array<std::uint8_t, sets> older_way_{};  // of each set, the way to be replaced next
+    std::size_t last_ = 0;
 };
 
 // The parsed-format cache of the channel whose statement is under way (after st_write).

@@ -2,6 +2,9 @@
 // Parsing of record-format texts into the flat tree, and the three-line text of a format failure.
 #include "fixedtext/format_notation.hpp"
 
+#include <algorithm>
+
+#include "failure/shown_text.hpp"
 #include "fixedtext/format_parser.hpp"
 
 namespace fixedtext {
@@ -16,13 +19,18 @@ std::string format_failure_text(std::string_view format_text, const format_failu
     const std::string_view excerpt =
         start < format_text.size() ? format_text.substr(start, excerpt_length) : std::string_view{};
 
+    // Shown with its control bytes escaped, the caret under the first column of what it points at.
+    const std::size_t caret_offset = failure.caret - start;
+    const std::size_t before_caret = std::min(caret_offset, excerpt.size());
+    const std::size_t caret_at = detail::shown_width(excerpt.substr(0, before_caret)) + (caret_offset - before_caret);
+
     std::string text;
-    text.reserve(failure.message.size() + excerpt.size() + (failure.caret - start) + 3);
-    text += failure.message;
+    text.reserve(failure.message.size() + detail::shown_width(excerpt) + caret_at + 3);
+    detail::append_shown(text, failure.message.view(), "\n");
     text += '\n';
-    text += excerpt;
+    detail::append_shown(text, excerpt);
     text += '\n';
-    text.append(failure.caret - start, ' ');
+    text.append(caret_at, ' ');
     text += '^';
     return text;
 }

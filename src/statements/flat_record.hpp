@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A record format that is a plain list of F fields, "(3F12.6)" or "(F8.2,2F16.6)": no control
+// A record format that is a plain list of real fields, "(3F12.6)" or "(F8.2,2ES16.6)": no control
 // descriptor, no group, each field of a width of its own. Its records are the fields side by side,
-// so a statement of singles edits them from the editors picked at the parse, without format
+// so a statement of reals edits them from the editors picked at the parse, without format
 // control.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include "editing/real/fixed_routes.hpp"
 #include "fixedtext/field_editing.hpp"
 #include "fixedtext/format_notation.hpp"
+#include "fixedtext/real_editor.hpp"
 
 namespace fixedtext::detail {
 
@@ -20,9 +21,14 @@ inline constexpr std::size_t flat_field_limit = 16;
 inline constexpr std::uint32_t flat_length_limit = 65536;
 
 struct flat_field {
-    fixed_editor edit = nullptr;  // null: edit_fixed with width and decimals
+    fixed_editor edit = nullptr;  // F of a single; null: edit_fixed with width and decimals
     std::int32_t width = 0;
     std::int32_t decimals = 0;
+    // Any other real field, with the editors edit_real would pick for its shape: the forms other
+    // than F for singles, every form for doubles.
+    real_descriptor descriptor{};
+    real_field_editor<float> single_edit = nullptr;  // null: F, edited through edit above
+    real_field_editor<double> double_edit = nullptr;
 };
 
 struct flat_record {
@@ -35,23 +41,23 @@ struct flat_record {
 };
 
 // The flat form of a successful parse; fields == 0 when the format is not a plain list of at most
-// flat_field_limit F fields.
+// flat_field_limit real fields of a width of their own.
 flat_record flat_record_of(const parsed_format& format);
+
+inline constexpr edit_settings flat_settings{};
 
 // Edits the field f at at, where it starts; the next field starts at at + f.width.
 inline void edit_flat_field(const flat_field& f, char* at, float value) {
     if (f.edit != nullptr) [[likely]] {
         f.edit(at, value);
+    } else if (f.single_edit != nullptr) {
+        f.single_edit(at, value, f.descriptor, flat_settings, general_real_route<float>);
     } else {
         edit_fixed(at, value, f.width, f.decimals);
     }
 }
-
-// Edits one record of n <= fields singles, single(k) the k-th, into record, which has room for
-// columns[n] characters.
-template <typename Single>
-void edit_flat_record(const flat_record& flat, char* record, Single single, std::size_t n) {
-    for (std::size_t k = 0; k < n; ++k) edit_flat_field(flat.field[k], record + flat.columns[k], single(k));
+inline void edit_flat_field(const flat_field& f, char* at, double value) {
+    f.double_edit(at, value, f.descriptor, flat_settings, general_real_route<double>);
 }
 
 }  // namespace fixedtext::detail

@@ -123,9 +123,6 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Failures.
 
-using detail::item_type_name;
-using detail::type_needed;
-
 bool suits(descriptor_kind kind, const item& value) { return detail::suits(kind, value.kind); }
 
 [[noreturn]] void fail_format(const statement& s, std::string_view record_format, const format_failure& failure) {
@@ -134,13 +131,16 @@ bool suits(descriptor_kind kind, const item& value) { return detail::suits(kind,
 
 [[noreturn]] void fail_mismatch(const statement& s, std::string_view record_format, const format_node& node,
                                 const item& value, std::int32_t item_number) {
+    fail_format(s, record_format, detail::mismatch_failure(node, value.kind, item_number));
+}
+
+// A text item made from a null pointer has no characters to edit, under any descriptor.
+[[noreturn]] void fail_null_pointer(const statement& s, std::string_view record_format, const format_node& node,
+                                    std::int32_t item_number) {
     format_failure failure;
-    failure.message = format_message("Expected ");
-    failure.message += type_needed(node.kind);
-    failure.message += " for item ";
+    failure.message = format_message("Null pointer for item ");
     failure.message += std::to_string(item_number);
-    failure.message += " in formatted transfer, got ";
-    failure.message += item_type_name(value.kind);
+    failure.message += " in formatted transfer";
     failure.caret = node.source_position - 1;
     fail_format(s, record_format, failure);
 }
@@ -225,6 +225,7 @@ private:
             case descriptor_kind::sign: settings_.sign = static_cast<sign_mode>(node.width); break;
             case descriptor_kind::decimal: settings_.decimal = static_cast<decimal_symbol>(node.width); break;
             case descriptor_kind::rounding: settings_.rounding = static_cast<rounding_mode>(node.width); break;
+            case descriptor_kind::blank: return;  // blanks matter to input only
             default: detail::unreachable("carry_out: a descriptor that is no control descriptor");
         }
         default_settings_ = is_default(settings_);
@@ -283,7 +284,7 @@ private:
     }
 
     void edit_decimal_integer(const item& value, std::int32_t w, std::int32_t m) {
-        if (w > 0 && value.integer_bits == 32 && settings_.sign == sign_mode::suppress) {
+        if (w > 0 && !value.is_unsigned && value.integer_bits <= 32 && settings_.sign == sign_mode::suppress) {
             edit_integer(out_.columns(column_, static_cast<std::size_t>(w)), static_cast<std::int32_t>(value.integer),
                          w, m);
             column_ += static_cast<std::size_t>(w);
@@ -316,6 +317,7 @@ private:
     // Everything but the programs' F of a float, kept out of the statement's loop.
     [[gnu::noinline]] void edit_any(const format_node& node, const item& value, std::int32_t item_number) {
         const std::int32_t w = node.width;
+        if (value.is_null_pointer) fail_null_pointer(s_, record_format_, node, item_number);
         if (!suits(node.kind, value)) fail_mismatch(s_, record_format_, node, value, item_number);
         switch (node.kind) {
             case descriptor_kind::text: edit_text_field(value, w); return;
@@ -324,10 +326,9 @@ private:
             case descriptor_kind::octal:
             case descriptor_kind::hexadecimal:
                 place(w, base_field_room(w, node.digits), [&](char* at) {
-                    const integer_base base = base_of(node.kind);
-                    return value.integer_bits == 32
-                               ? edit_integer_base(at, static_cast<std::int32_t>(value.integer), base, w, node.digits)
-                               : edit_integer_base(at, value.integer, base, w, node.digits);
+                    // Taken as unsigned at 64 bits, the pattern shows the bits of the type's width.
+                    return edit_integer_base(at, static_cast<std::int64_t>(value.bit_pattern()), base_of(node.kind), w,
+                                             node.digits);
                 });
                 return;
             case descriptor_kind::logical:
@@ -382,14 +383,22 @@ template <typename Items>
 
 thread_local std::uint64_t flat_statements = 0;
 
-bool all_real(std::span<const item> items) {
+bool all_reals(std::span<const item> items) {
     for (const item& value : items) {
-        if (value.kind != item_kind::real) return false;
+        if (value.kind != item_kind::real && value.kind != item_kind::double_real) return false;
     }
     return true;
 }
 
-// Singles under a flat format, no more of them than it has fields: one record, edited where it
+void edit_flat_item(const detail::flat_field& f, char* at, const item& value) {
+    if (value.kind == item_kind::real) [[likely]] {
+        detail::edit_flat_field(f, at, value.real);
+    } else {
+        detail::edit_flat_field(f, at, value.double_real);
+    }
+}
+
+// Reals under a flat format, no more of them than it has fields: one record, edited where it
 // lands. Anything else takes format control: false, with nothing written.
 bool wrote_flat(const statement& s, detail::channel& c, const detail::flat_record& flat, std::span<const item> items) {
     if (items.size() > flat.fields) return false;
@@ -400,9 +409,9 @@ bool wrote_flat(const statement& s, detail::channel& c, const detail::flat_recor
         // before ends.
         const detail::flat_field* f = flat.field.data();
         for (const item& value : items) {
-            if (value.kind != item_kind::real) [[unlikely]]
+            if (value.kind != item_kind::real && value.kind != item_kind::double_real) [[unlikely]]
                 return false;
-            detail::edit_flat_field(*f, record, value.real);
+            edit_flat_item(*f, record, value);
             record += f->width;
             ++f;
         }
@@ -411,10 +420,13 @@ bool wrote_flat(const statement& s, detail::channel& c, const detail::flat_recor
         return true;
     }
     // The first record of a connection, a full buffer, a record too long: the usual frame.
-    if (!all_real(items)) return false;
+    if (!all_reals(items)) return false;
     ++flat_statements;
-    const auto single = [&](std::size_t k) { return items[k].real; };
-    if (length > 0) detail::edit_flat_record(flat, write_block(s, length), single, items.size());
+    if (length > 0) {
+        char* record = write_block(s, length);
+        for (std::size_t k = 0; k < items.size(); ++k)
+            edit_flat_item(flat.field[k], record + flat.columns[k], items[k]);
+    }
     st_write_done(s);
     return true;
 }

@@ -4,18 +4,20 @@
 # strict warnings, runs its table test, and checks that it got the library and nothing else.
 #
 # Usage: consumer_test.sh ROUTE LINKAGE BUILD_DIR SOURCE_DIR VERSION CXX "CXX_FLAGS" "LINK_FLAGS"
-#                         "SANITIZE_FLAGS"
+#                         "SANITIZE_FLAGS" [LIBRARY_CXX]
 #   ROUTE    installed      the library installed alone (`--component library`, and `runtime` when
 #                           shared) from the build tree, or from a build of the library alone
 #                           when the linkage differs; used through find_package and pkg-config
 #            add_subdirectory  the source tree under the consumer
 #            fetch_content  FetchContent from a local git repository of the source tree
+#            cross          the library built alone by LIBRARY_CXX and installed, used from CXX
+#                           (the other compiler) through find_package and pkg-config
 #   LINKAGE  static or shared
 #   CXX_FLAGS, LINK_FLAGS   the build's own (a C++ library choice, say), handed on everywhere
 #   SANITIZE_FLAGS          what a consumer of the build tree's sanitized library must add
 set -euo pipefail
 route="$1"; linkage="$2"; build_dir="$3"; source_dir="$4"; version="$5"; cxx="$6"
-cxx_flags="$7"; link_flags="$8"; sanitize_flags="$9"
+cxx_flags="$7"; link_flags="$8"; sanitize_flags="$9"; library_cxx="${10:-}"
 jobs=4
 strict=(-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror)
 
@@ -65,10 +67,28 @@ build_and_test_consumer() {
     run build.log cmake --build "$1" -j"$jobs"
     local tests
     tests="$(ctest --test-dir "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p' | tr '\n' ' ')"
-    [ "$tests" = "write_table_output " ] || fail "the consumer's tests are '$tests', not its own one"
+    [ "$tests" = "write_table_output write_objects_output " ] || fail "the consumer's tests are '$tests', not its own two"
     run ctest.log ctest --test-dir "$1" --output-on-failure
     check_linkage "$1/write_table"
+    check_linkage "$1/write_objects"
 }
+
+# build_library_alone DIR COMPILER: a build of the library alone, as a distribution would make it.
+build_library_alone() {
+    run configure-library.log cmake -S "$source_dir" -B "$1" \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS="$(shared_flag)" -DFIXEDTEXT_BUILD_PROGRAMS=OFF \
+        -DFIXEDTEXT_WERROR=ON -DCMAKE_CXX_COMPILER="$2" -DCMAKE_CXX_FLAGS="$cxx_flags" \
+        -DCMAKE_SHARED_LINKER_FLAGS="$link_flags"
+    run build-library.log cmake --build "$1" -j"$jobs"
+}
+# install_library BUILD PREFIX: the library components alone.
+install_library() {
+    if [ "$linkage" = shared ]; then
+        run install-runtime.log cmake --install "$1" --component runtime --prefix "$2"
+    fi
+    run install-library.log cmake --install "$1" --component library --prefix "$2"
+}
+compiler_id() { sed -n 's/^set(CMAKE_CXX_COMPILER_ID "\(.*\)")$/\1/p' "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake; }
 
 installed() {
     local prefix="$work/prefix" libdir library_build="$build_dir"
@@ -77,20 +97,12 @@ installed() {
         *) build_linkage=static ;;
     esac
     if [ "$linkage" != "$build_linkage" ]; then
-        # A build of the library alone, as a distribution would make it.
         library_build="$work/library"
         sanitize_flags=""
-        run configure-library.log cmake -S "$source_dir" -B "$library_build" \
-            -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS="$(shared_flag)" -DFIXEDTEXT_BUILD_PROGRAMS=OFF \
-            -DFIXEDTEXT_WERROR=ON -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxx_flags" \
-            -DCMAKE_SHARED_LINKER_FLAGS="$link_flags"
-        run build-library.log cmake --build "$library_build" -j"$jobs"
+        build_library_alone "$library_build" "$cxx"
     fi
     libdir="$(cache_value "$library_build" CMAKE_INSTALL_LIBDIR)"
-    if [ "$linkage" = shared ]; then
-        run install-runtime.log cmake --install "$library_build" --component runtime --prefix "$prefix"
-    fi
-    run install-library.log cmake --install "$library_build" --component library --prefix "$prefix"
+    install_library "$library_build" "$prefix"
     if [ "$library_build" = "$build_dir" ]; then
         # The whole install adds the programs and their manual pages.
         run install-all.log cmake --install "$build_dir" --prefix "$work/everything"
@@ -151,6 +163,13 @@ installed() {
         done
     fi
 
+    use_installed "$prefix" "$libdir"
+}
+
+# use_installed PREFIX LIBDIR: the consumer built against the install by find_package, with the
+# version rule, and by pkg-config with nothing but the compiler.
+use_installed() {
+    local prefix="$1" libdir="$2"
     # find_package, with the version rule: this major version, not the next.
     run configure.log configure_consumer "$work/find_package" -DFIXEDTEXT_ROUTE=find_package \
         -DCMAKE_PREFIX_PATH="$prefix" -DFIXEDTEXT_REQUIRED_VERSION="$version" \
@@ -168,17 +187,42 @@ installed() {
     export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
     [ "$(pkg-config --modversion fixedtext)" = "$version" ] || fail "pkg-config --modversion is not $version"
     [ "$(pkg-config --variable=prefix fixedtext)" = "$prefix" ] || fail "fixedtext.pc names prefix $(pkg-config --variable=prefix fixedtext)"
-    local program="$work/pkg_config/write_table"
-    mkdir -p "$work/pkg_config/run"
+    local program="$work/pkg_config/write_table" objects="$work/pkg_config/write_objects"
+    mkdir -p "$work/pkg_config"
     # shellcheck disable=SC2046
     run pkg-config.log "$cxx" -std=c++20 $cxx_flags $sanitize_flags "${strict[@]}" \
         -DFIXEDTEXT_EXPECTED_VERSION="\"$version\"" \
         "$source_dir/tests/package/consumer/main.cpp" "$source_dir/tests/package/consumer/version.cpp" \
         $(pkg-config --cflags fixedtext) $link_flags $sanitize_flags $(pkg-config --libs fixedtext) -o "$program"
+    # shellcheck disable=SC2046
+    run pkg-config-objects.log "$cxx" -std=c++20 $cxx_flags $sanitize_flags "${strict[@]}" \
+        "$source_dir/tests/package/consumer/objects.cpp" \
+        $(pkg-config --cflags fixedtext) $link_flags $sanitize_flags $(pkg-config --libs fixedtext) -o "$objects"
     check_linkage "$program"
+    check_linkage "$objects"
     run pkg-config-run.log env LD_LIBRARY_PATH="$prefix/$libdir" cmake -DPROGRAM="$program" \
         -DEXPECTED="$source_dir/tests/package/consumer/expected_table.txt" -DWORK="$work/pkg_config/run" \
         -P "$source_dir/tests/package/consumer/check_table.cmake"
+    run pkg-config-run-objects.log env LD_LIBRARY_PATH="$prefix/$libdir" cmake -DPROGRAM="$objects" \
+        -DOUTPUT=objects.txt -DEXPECTED="$source_dir/tests/package/consumer/expected_objects.txt" \
+        -DWORK="$work/pkg_config/run_objects" -P "$source_dir/tests/package/consumer/check_table.cmake"
+}
+
+# The library built alone by one compiler and installed, the consumer built by the other: the
+# installed headers must mean the same to both (one source_location, one layout).
+cross() {
+    local prefix="$work/prefix" library_build="$work/library" libdir
+    sanitize_flags=""
+    build_library_alone "$library_build" "$library_cxx"
+    libdir="$(cache_value "$library_build" CMAKE_INSTALL_LIBDIR)"
+    install_library "$library_build" "$prefix"
+    use_installed "$prefix" "$libdir"
+    local library_id consumer_id
+    library_id="$(compiler_id "$library_build")"
+    consumer_id="$(compiler_id "$work/find_package")"
+    [ -n "$library_id" ] && [ -n "$consumer_id" ] && [ "$library_id" != "$consumer_id" ] ||
+        fail "the library ($library_id) and the consumer ($consumer_id) were not built by two compilers"
+    echo "consumer: a library built by $library_id, used from $consumer_id"
 }
 
 # The consumer as the top-level project of a subproject route: its build type, tests, install set
@@ -191,7 +235,7 @@ check_parent() {  # binary-dir
     run parent-install.log cmake --install "$binary" --prefix "$work/parent-prefix"
     local installed
     installed="$(cd "$work/parent-prefix" && find . ! -type d | sort | tr '\n' ' ')"
-    [ "$installed" = "./bin/write_table " ] || fail "the parent installs '$installed', not only its program"
+    [ "$installed" = "./bin/write_objects ./bin/write_table " ] || fail "the parent installs '$installed', not only its programs"
     grep -q 'set(CPACK_PACKAGE_NAME "fixedtext_consumer")' "$binary/CPackConfig.cmake" ||
         fail "the parent's package is not its own: $(grep 'CPACK_PACKAGE_NAME ' "$binary/CPackConfig.cmake")"
     ! grep -q 'fixedtext-programs\|libfixedtext-dev\|CPACK_DEB' "$binary/CPackConfig.cmake" ||
@@ -204,6 +248,7 @@ check_parent() {  # binary-dir
 
 case "$route" in
 installed) installed ;;
+cross) cross ;;
 add_subdirectory)
     run configure.log configure_consumer "$work/parent" -DFIXEDTEXT_ROUTE=add_subdirectory \
         -DFIXEDTEXT_SOURCE="$source_dir" -DBUILD_SHARED_LIBS="$(shared_flag)"

@@ -8,7 +8,7 @@ find_program(FORMAT_CHECK_CLANG clang++)
 
 function(format_check_source name code out)
   set(source ${FORMAT_CHECK_DIR}/${name}.cpp)
-  file(WRITE ${source} "#include <string>\n#include \"fixedtext/fixedtext.hpp\"\n\n"
+  file(WRITE ${source} "#include <array>\n#include <cstdio>\n#include <span>\n#include <string>\n#include <vector>\n#include \"fixedtext/fixedtext.hpp\"\n\n"
                        "std::string statement_under_test(fixedtext::output_file& file, const std::string& text) {\n"
                        "    (void)file;\n    (void)text;\n    ${code};\n    return {};\n}\n")
   set(${out} ${source} PARENT_SCOPE)
@@ -93,6 +93,25 @@ format_fails(integer_under_a "Expected CHARACTER for item in formatted transfer,
   [[fixedtext::format_to(text.begin(), "(A)", 7)]])
 format_fails(text_after_reversion "Expected INTEGER for item in formatted transfer, got CHARACTER" item_number 4
   [[return fixedtext::format("(2I3)", 1, 2, 3, "x")]])
+# Input formats: neither a literal nor a width of 0 can be read; targets are checked as items are,
+# up to a range whose count only the run time knows.
+format_fails(literal_in_input "Literal not allowed in input format" caret_column 5
+  [[int n = 0; fixedtext::scan(text, "(I3,'x')", n)]])
+format_fails(hollerith_in_input "Literal not allowed in input format" caret_column 6
+  [[int n = 0; fixedtext::scan(text, "(I3,1Hx)", n)]])
+format_fails(zero_width_in_input "Positive width required in input format" caret_column 2
+  [[int n = 0; fixedtext::scan(text, "(I0)", n)]])
+format_fails(integer_into_f "Expected REAL for item in formatted transfer, got INTEGER" item_number 2
+  [[int n = 0; int m = 0; fixedtext::scan(text, "(I3,F5.1)", n, m)]])
+format_fails(text_after_an_array "Expected INTEGER for item in formatted transfer, got CHARACTER" item_number 3
+  [[std::array<int, 2> a{}; std::string s; fixedtext::input_file in{stdin}; in.read("(I3)", a, s)]])
+format_must_not_compile(const_target "a target must be writable"
+  [[const int n = 0; fixedtext::scan(text, "(I3)", n)]])
+format_must_not_compile(char_target "a char is neither a number nor a text"
+  [[char c = 0; fixedtext::scan(text, "(I3)", c)]])
+format_must_not_compile(temporary_target "constraints not satisfied|no matching function"
+  [[fixedtext::scan(text, "(I3)", 5)]])
+
 # A text that is not a constant cannot be checked: it has to say so with fixedtext::runtime.
 format_must_not_compile(run_time_text_unmarked "not a constant expression|is not a constant expression"
   [[return fixedtext::format(text, 1)]])
@@ -117,4 +136,16 @@ format_must_compile(well_formed_formats [[
     // Items whose kind only the run time knows, and formats made at run time.
     file.write("(I5)", fixedtext::item(2.5f));
     file.write(fixedtext::runtime(text), 1);
+    int n = 0;
+    double x = 0;
+    std::vector<int> row(2);
+    std::array<float, 2> pair{};
+    bool flag = false;
+    std::string word;
+    fixedtext::scan(text, "(I5,2F8.3,L2,A)", n, pair, flag, word);
+    fixedtext::scan(text, "(2I5/(F8.3))", row, x, x);
+    // After a range of a run-time count the alignment is checked when the statement runs.
+    fixedtext::scan(text, "(I5)", row, x);
+    fixedtext::scan(text, fixedtext::runtime(text), n);
+    fixedtext::scan(text, "(I5)", std::span<int>(row));
     return fixedtext::format(fixedtext::runtime("(I5"), 1)]])

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The include graph of include/ and src/: no cycle, installed headers free of src/, and the layers
-# kept apart (platform -> stream -> channels -> statements; failure beside them, reaching none).
+# kept apart (platform -> stream -> channels -> statements; failure beside them, reaching none;
+# reading beside statements, which never reach it, itself reaching no channel).
 add_executable(include_graph ${PROJECT_SOURCE_DIR}/tools/include_graph.cpp)
 
 set(INCLUDE_GRAPH_APART
@@ -19,7 +20,11 @@ set(INCLUDE_GRAPH_APART
   --apart channels/channel_table.cpp fixedtext/record.hpp
   --apart notation/ channels/
   --apart editing/ channels/
-  --apart editing/ statements/)
+  --apart editing/ statements/
+  --apart editing/ reading/
+  --apart statements/ reading/
+  --apart reading/ channels/
+  --apart reading/ stream/)
 add_test(NAME include_graph COMMAND include_graph ${PROJECT_SOURCE_DIR} ${INCLUDE_GRAPH_APART})
 
 # The check itself finds what it is for: a two-file cycle, an installed header reaching src/,

@@ -4,6 +4,6 @@
 # under it ("<!-- output of NAME: table.txt -->" or "...: stdout" before a text block).
 add_test(NAME readme_examples
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/readme_examples_test.sh
-    ${PROJECT_SOURCE_DIR} $<TARGET_FILE:$<IF:$<BOOL:${BUILD_SHARED_LIBS}>,fixedtext_static,fixedtext>> ${CMAKE_CXX_COMPILER}
+    ${PROJECT_SOURCE_DIR} $<TARGET_FILE:$<IF:$<BOOL:${BUILD_SHARED_LIBS}>,fixedtext_static,fixedtext_library>> ${CMAKE_CXX_COMPILER}
     "${CMAKE_CXX_FLAGS} ${FIXEDTEXT_SANITIZER_FLAGS}")
 set_tests_properties(readme_examples PROPERTIES TIMEOUT 300 LABELS unit)

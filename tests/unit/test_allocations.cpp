@@ -3,10 +3,12 @@
 // buffer are made once per connection. This executable replaces the global allocation functions
 // to count every allocation the library makes.
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -15,8 +17,12 @@
 #include <unistd.h>
 
 #include "fixedtext/channel.hpp"
+#include "fixedtext/format.hpp"
+#include "fixedtext/input_file.hpp"
 #include "fixedtext/record.hpp"
+#include "fixedtext/scan.hpp"
 #include "fixedtext/test_seam.hpp"
+#include "reading/decimal_to_real.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -167,6 +173,62 @@ TEST(allocations, none_per_record_after_the_first) {
     std::fseek(f, 0, SEEK_END);
     EXPECT_EQ(std::ftell(f), (records_counted + 1) * 37L);
     std::fclose(f);
+}
+
+// Reading a real allocates nothing, the exact comparison of a long field with a rounding boundary
+// included: its whole numbers live in fixed room.
+TEST(allocations, none_when_reading_reals) {
+    using fixedtext::detail::decimal_to_real;
+    using fixedtext::detail::decimal_value;
+    using fixedtext::detail::read_rounding;
+    // 1 + 2^-53, halfway above 1, and a 1 at the 3000th digit after it; 1 + 10^-2999.
+    std::string above_tie = "100000000000000011102230246251565404236316680908203125";
+    above_tie.resize(3000, '0');
+    above_tie.back() = '1';
+    std::string above_one(3000, '0');
+    above_one.front() = '1';
+    above_one.back() = '1';
+    const decimal_value fields[] = {{"5", -1, false}, {above_tie, -2999, false}, {above_one, -2999, true}};
+    double read[std::size(fields)] = {};
+    const std::int64_t start = allocations.load();
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        ASSERT_TRUE(decimal_to_real(fields[i], read_rounding::up, read[i]));
+    }
+    double nearest = 0;
+    ASSERT_TRUE(decimal_to_real(fields[1], read_rounding::nearest_even, nearest));
+    EXPECT_EQ(allocations.load() - start, 0);
+    EXPECT_EQ(read[0], 0.5);
+    EXPECT_EQ(read[1], std::nextafter(1.0, 2.0));
+    EXPECT_EQ(read[2], -1.0);
+    EXPECT_EQ(nearest, std::nextafter(1.0, 2.0));
+}
+
+// A file's records read through input_file and a text's through scan: the format's parse and the
+// file's buffer come with the first, nothing with the records after it.
+TEST(allocations, none_per_record_read_after_the_first) {
+    const test_support::temporary_folder folder;
+    std::string text;
+    for (int i = 0; i <= records_counted; ++i) {
+        text += fixedtext::format("(I5,3F12.6,A4,L2)", i, 0.5f * static_cast<float>(i), -1e-7f, 12345.678f, "ab",
+                                  i % 2 == 0);
+        text += "\n";
+    }
+    test_support::write_file(folder / "rows.txt", text);
+    fixedtext::input_file in{folder.path() / "rows.txt"};
+    int n = 0;
+    double x = 0;
+    float y = 0, z = 0;
+    std::string word;
+    bool flag = false;
+    const counts file = allocations_of_records([&](int) { in.read("(I5,3F12.6,A4,L2)", n, x, y, z, word, flag); });
+    EXPECT_EQ(file.rest, 0);
+    EXPECT_EQ(n, records_counted);
+    std::size_t at = 0;
+    const counts scanned = allocations_of_records([&](int) {
+        at += fixedtext::scan(std::string_view(text).substr(at), "(I5,3F12.6,A4,L2)", n, x, y, z, word, flag);
+    });
+    EXPECT_EQ(scanned.rest, 0);
+    EXPECT_EQ(at, text.size());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Channels: files cut after their first record, buffering, the record frame, open refusals and
 // write failures, checked against real files in temporary directories.
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -436,12 +437,6 @@ TEST(channel_open, refusals_are_reported_by_cause) {
     ::mkdir((dir / "sub").c_str(), 0755);
     test_support::write_file(dir / "a.dat", "old\n");
     ::symlink("a.dat", (dir / "link.dat").c_str());
-    const std::string long_directories = std::string(100, 'd') + "/" + std::string(100, 'e') + "/";
-    ::mkdir((dir / std::string(100, 'd')).c_str(), 0755);
-    ::mkdir((dir / long_directories).c_str(), 0755);
-    const std::string name_259 = long_directories + std::string(57, 'f');
-    test_support::write_file(dir / name_259, "exists\n");
-    ASSERT_EQ(name_259.size(), 259u);
 
     const std::string opening = " (unit = 1, file = '')";
     const probe_row rows[] = {
@@ -454,10 +449,6 @@ TEST(channel_open, refusals_are_reported_by_cause) {
          {"open", "1", "nodir/30.dat"},
          2,
          failure_at(1, opening, "File 'nodir/30.dat' does not exist")},
-        {"name longer than 258 characters",
-         {"open", "1", name_259 + "  "},
-         2,
-         failure_at(1, opening, "File '" + name_259 + "' does not exist")},
         {"negative unit", {"open", "-3", "a.dat"}, 2, failure_at(1, "", "Bad unit number in OPEN statement")},
         {"one file on two channels",
          {"open", "1", "a.dat", "open", "2", "a.dat"},
@@ -479,7 +470,6 @@ TEST(channel_open, refusals_are_reported_by_cause) {
     test_support::launch how = probe_in(dir.path());
     for (const probe_row& r : rows) expect_run(r, how);
     EXPECT_EQ(read_file(dir / "a.dat"), "old\n");
-    EXPECT_EQ(read_file(dir / name_259), "exists\n");
 }
 
 TEST(channel_open, name_of_258_characters_is_opened) {
@@ -492,6 +482,93 @@ TEST(channel_open, name_of_258_characters_is_opened) {
     test_support::launch how = probe_in(dir.path());
     expect_run({"258 characters", {"open", "1", name, "records", "1", "2", "close", "1"}, 0, ""}, how);
     EXPECT_EQ(read_file(dir / name), records(1, 2));
+}
+
+// A relative name of exactly `length` bytes: folders of 200 bytes below base, then a file name of
+// what is left. Made, read and removed through descriptors, since base and the name together may
+// be longer than the system takes in one path.
+class deep_name {
+public:
+    deep_name(const fs::path& base, std::size_t length) {
+        constexpr std::size_t folder_length = 200;
+        const std::size_t folder_count = (length - 16) / (folder_length + 1);
+        levels_.push_back(::open(base.c_str(), O_DIRECTORY | O_RDONLY));
+        for (std::size_t k = 0; k < folder_count; ++k) {
+            folders_.push_back(std::string(folder_length - 1, 'd') + static_cast<char>('a' + k % 26));
+            ::mkdirat(levels_.back(), folders_.back().c_str(), 0755);
+            levels_.push_back(::openat(levels_.back(), folders_.back().c_str(), O_DIRECTORY | O_RDONLY));
+            name_ += folders_.back() + "/";
+        }
+        file_ = std::string(length - name_.size(), 'f');
+        name_ += file_;
+    }
+    ~deep_name() {
+        ::unlinkat(levels_.back(), file_.c_str(), 0);
+        for (std::size_t k = folders_.size(); k-- > 0;) {
+            ::close(levels_[k + 1]);
+            ::unlinkat(levels_[k], folders_[k].c_str(), AT_REMOVEDIR);
+        }
+        ::close(levels_.front());
+    }
+    deep_name(const deep_name&) = delete;
+    deep_name& operator=(const deep_name&) = delete;
+
+    const std::string& name() const { return name_; }
+    // The file's bytes, or "(none)" when there is no such file.
+    std::string contents() const {
+        const int fd = ::openat(levels_.back(), file_.c_str(), O_RDONLY);
+        if (fd < 0) return "(none)";
+        std::string text;
+        char room[256];
+        for (long got; (got = ::read(fd, room, sizeof room)) > 0;) text.append(room, static_cast<std::size_t>(got));
+        ::close(fd);
+        return text;
+    }
+
+private:
+    std::vector<int> levels_;  // the descriptor of base, then of each folder
+    std::vector<std::string> folders_;
+    std::string file_;
+    std::string name_;
+};
+
+TEST(channel_open, every_name_the_system_takes_is_opened_and_a_longer_one_refused_by_it) {
+    test_support::temporary_folder dir;
+    // Linux takes a path of PATH_MAX - 1 bytes; each name in it as long as the file system says.
+    constexpr std::size_t longest_path = PATH_MAX - 1;
+    const auto longest_in_folder = static_cast<std::size_t>(::pathconf(dir.path().c_str(), _PC_NAME_MAX));
+    const std::string too_long = std::strerror(ENAMETOOLONG);
+    struct length_row {
+        std::size_t length;
+        bool deep;  // through folders; else one name in dir
+        std::string err;
+    };
+    const length_row rows[] = {
+        {259, true, ""},
+        {317, true, ""},
+        {1000, true, ""},
+        {longest_path, true, ""},
+        {longest_in_folder, false, ""},
+        {longest_path + 1, true, failure_at(1, " (unit = 1, file = '')", too_long)},
+        {longest_in_folder + 1, false, failure_at(1, " (unit = 1, file = '')", too_long)},
+    };
+    test_support::launch how = probe_in(dir.path());
+    for (const length_row& r : rows) {
+        SCOPED_TRACE(r.length);
+        const int status = r.err.empty() ? 0 : 2;
+        const std::string written = r.err.empty() ? records(1, 2) : "(none)";
+        if (r.deep) {
+            const deep_name named(dir.path(), r.length);
+            ASSERT_EQ(named.name().size(), r.length);
+            expect_run({"deep", {"open", "1", named.name() + "  ", "records", "1", "2", "close", "1"}, status, r.err},
+                       how);
+            EXPECT_EQ(named.contents(), written);
+        } else {
+            const std::string name(r.length, 'n');
+            expect_run({"flat", {"open", "1", name, "records", "1", "2", "close", "1"}, status, r.err}, how);
+            EXPECT_EQ(read_file(dir / name).value_or("(none)"), written);
+        }
+    }
 }
 
 TEST(channel_open, permissions_are_checked_as_an_unprivileged_user) {

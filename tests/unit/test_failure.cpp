@@ -66,6 +66,31 @@ TEST_F(failure_report, locus_line_names_a_file_channel_without_trailing_blanks) 
     EXPECT_EQ(pieces, expected);
 }
 
+// A name or label may hold any byte but NUL; a report shows its control bytes escaped, so that
+// what reaches the terminal on standard error is text and never a command to it.
+TEST_F(failure_report, names_and_labels_are_shown_with_their_control_bytes_escaped) {
+    test_support::temporary_folder dir;
+    const std::string path = dir / "a\x1b]0;title\x07\x7f.dat";
+    const std::string shown = dir / "a\\x1B]0;title\\x07\\x7F.dat";
+    fixedtext::st_open(statement{31, "30", 29, path});
+    const int status = exit_status_of([&] {
+        fixedtext::fail_statement(statement{31, "lab\x1b[2Jel", 33, {}}, fixedtext::end_of_record_failure);
+    });
+    fixedtext::st_close(statement{31, "30", 40, {}});
+    EXPECT_EQ(status, 2);
+    std::vector<std::string> expected = {"At line 33 of file lab\\x1B[2Jel (unit = 31, file = '" + shown + "')\n",
+                                         "Tabrix runtime error: End of record\n"};
+    EXPECT_EQ(pieces, expected);
+
+    // The name in the text of a refused open.
+    captured_failures::start_over();
+    EXPECT_EQ(exit_status_of([&] { fixedtext::st_open(statement{32, "30", 30, dir / "no\x1b[31m/x.dat"}); }), 2);
+    fixedtext::st_close(statement{32, "30", 41, {}});
+    expected = {"At line 30 of file 30 (unit = 32, file = '')\n",
+                "Tabrix runtime error: File '" + dir / "no\\x1B[31m/x.dat" + "' does not exist\n"};
+    EXPECT_EQ(pieces, expected);
+}
+
 TEST_F(failure_report, codes_without_a_message_give_their_standard_texts) {
     struct row {
         std::int32_t code;
@@ -77,9 +102,11 @@ TEST_F(failure_report, codes_without_a_message_give_their_standard_texts) {
         {5004, "File already opened in another unit"},
         {5006, "FORMAT error"},
         {5007, "Incorrect ACTION specified"},
+        {-1, "End of file"},
+        {5010, "Bad value during read"},
         {0, "Unknown error code"},
         {5001, "Unknown error code"},
-        {-1, "Unknown error code"},
+        {-3, "Unknown error code"},
     };
     for (const row& r : rows) {
         captured_failures::start_over();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <span>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "channels/private_channels.hpp"
 #include "fixedtext/channel.hpp"
@@ -127,9 +129,11 @@ TEST_F(thrown_failures, every_format_failure_is_thrown_with_the_report_it_would_
         const failure caught = thrown_by([&] { write_items(f, runtime(c.format, where), c.items); });
         EXPECT_EQ(caught.code(), fixedtext::format_failure_code);
         EXPECT_EQ(caught.status(), fixedtext::exit_runtime_failure);
-        EXPECT_EQ(caught.message(), c.message);
-        EXPECT_EQ(std::string(caught.what()).find(locus(where) + "fixedtext: " + c.message + "\n"), 0u)
-            << caught.what();
+        // The message is the failure line's text whole, the format's excerpt and caret included.
+        const std::string failure_line = locus(where) + "fixedtext: ";
+        EXPECT_EQ(failure_line + caught.message() + "\n", caught.what());
+        EXPECT_EQ(caught.message().rfind(std::string(c.message) + "\n", 0), 0u) << caught.message();
+        EXPECT_EQ(caught.message().back(), '^') << caught.message();
         // Both runs put their statement on lines of their own, which is all that may differ.
         std::string expected = printed;
         const std::size_t line_end = expected.find('\n');
@@ -179,7 +183,9 @@ fixedtext::platform::system_calls calls_with(auto change) {
 }
 
 TEST_F(thrown_failures, every_open_refusal_is_thrown_and_connects_nothing) {
-    const std::string long_name = dir / std::string(259, 'n');
+    // One byte beyond the longest name the file system takes in one folder.
+    const auto longest_in_folder = static_cast<std::size_t>(::pathconf(dir.path().c_str(), _PC_NAME_MAX));
+    const std::string long_name = dir / std::string(longest_in_folder + 1, 'n');
     ::mkdir((dir / "folder").c_str(), 0755);
     struct row {
         std::string name;
@@ -188,7 +194,7 @@ TEST_F(thrown_failures, every_open_refusal_is_thrown_and_connects_nothing) {
     };
     const std::vector<row> rows = {
         {dir / "missing/table.txt", 0, "File '" + dir / "missing/table.txt" + "' does not exist"},
-        {long_name, 0, "File '" + long_name + "' does not exist"},
+        {long_name, 0, std::strerror(ENAMETOOLONG)},
         {dir / "folder", 0, "'" + dir / "folder" + "' is a directory"},
         {path, EACCES, "Permission denied trying to open file '" + path + "'"},
         {path, ENOSPC, std::strerror(ENOSPC)},
@@ -211,6 +217,30 @@ TEST_F(thrown_failures, every_open_refusal_is_thrown_and_connects_nothing) {
     f.write("(I3)", 7);
     f.close();
     EXPECT_EQ(test_support::read_file(path), "  7\n");
+}
+
+TEST_F(thrown_failures, a_name_with_a_nul_byte_is_refused_before_any_file_is_opened) {
+    using namespace std::string_literals;
+    // The system would take such a name as ending at the NUL and open another file.
+    const std::string named = dir / "nn.txt\0.bak"s;
+    const std::string shown = dir / "nn.txt\\x00.bak";
+    const std::string_view view = named;
+    const std::string with_blanks = named + "  ";
+    for (const std::string_view name : {view, std::string_view(with_blanks)}) {
+        const source_location where = source_location::current();
+        const failure caught = thrown_by([&] { output_file f(name, throwing, where); });
+        EXPECT_EQ(caught.code(), fixedtext::bad_option_failure);
+        EXPECT_EQ(caught.status(), fixedtext::exit_runtime_failure);
+        EXPECT_EQ(caught.message(), "File name '" + shown + "' contains a NUL byte");
+        EXPECT_EQ(caught.what(), locus(where) + "fixedtext: " + caught.message() + "\n");
+    }
+    // A program's numbered channel meets the same refusal.
+    const fixedtext::scoped_failure_mode in_mode(throwing);
+    const failure own = thrown_by([&] { fixedtext::st_open(statement{1, "t", 5, named}); });
+    EXPECT_EQ(own.what(), "At line 5 of file t (unit = 1, file = '')\nTabrix runtime error: File name '" + shown +
+                              "' contains a NUL byte\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "nn.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "nn.txt.bak"));
 }
 
 TEST_F(thrown_failures, a_read_only_file_fails_its_first_record_and_keeps_its_content) {
@@ -439,7 +469,7 @@ TEST(failure_mode_setting, is_per_thread_and_restored_by_its_scope) {
     // A copy of a failure shares its texts.
     const failure original(5006, 2, "first line\nsecond", "report\n");
     const failure copy = original;
-    EXPECT_EQ(copy.message(), original.message());
+    EXPECT_EQ(copy.message(), "first line\nsecond");
     EXPECT_STREQ(copy.what(), "report\n");
 }
 

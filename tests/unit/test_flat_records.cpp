@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Flat records, a plain list of F fields edited straight into the stream's buffer, against format
-// control on the same formats and values: the same files, written out in the same pieces; a
-// failing statement keeps the records before it; buffers of other sizes than 8192 bytes.
+// Flat records, a plain list of real fields edited straight into the stream's buffer, against
+// format control on the same formats and values (singles and doubles): the same files, written out in the same pieces;
+// a failing statement keeps the records before it; buffers of other sizes than 8192 bytes.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -75,15 +75,27 @@ protected:
     test_support::temporary_folder dir_{"fixedtext-flat"};
 };
 
-std::vector<float> values_of_record(int record, std::size_t count) {
-    static const std::vector<float> pool = {
+template <typename Real = float>
+std::vector<Real> values_of_record(int record, std::size_t count) {
+    static const std::vector<float> singles = {
         0.0f,       -0.0f,      1.5f, -2.25f,      1e30f,       -1e-30f,    std::numeric_limits<float>::quiet_NaN(),
         INFINITY,   -INFINITY,  0.1f, -9.9765625f, 123456.789f, 9.9999995f, 5e-7f,
         -99999.99f, 4.9000006f, 1e7f, -0.000001f,  3.1415927f,
     };
-    std::vector<float> values;
+    // Doubles that no single is, ties of the written digits and the ends of the range among them.
+    static const std::vector<double> doubles = {
+        0.1,   -0.0078125, 1e300, -5e-324, 2.5,    0.125, 9.9999999999999995e22, 1234.5678,
+        -0.05, 999.9995,   1e-7,  0.0,     -1e100, 0.5,   123456789.123456789,   -3.0,
+    };
+    std::vector<Real> values;
     for (std::size_t k = 0; k < count; ++k) {
-        values.push_back(pool[(static_cast<std::size_t>(record) * 7 + k) % pool.size()]);
+        const std::size_t at = static_cast<std::size_t>(record) * 7 + k;
+        if constexpr (std::is_same_v<Real, double>) {
+            values.push_back(at % 3 == 0 ? static_cast<double>(singles[at % singles.size()])
+                                         : doubles[at % doubles.size()]);
+        } else {
+            values.push_back(singles[at % singles.size()]);
+        }
     }
     return values;
 }
@@ -94,6 +106,7 @@ TEST_F(flat_records, write_the_files_and_write_outs_of_format_control) {
         std::string_view format;
         std::size_t items;
         bool flat;
+        bool doubles = false;
     } cases[] = {
         {"(3F12.6)", 3, true},
         {"(3F12.6)", 2, true},  // fewer items than fields: a shorter record
@@ -109,6 +122,17 @@ TEST_F(flat_records, write_the_files_and_write_outs_of_format_control) {
         {"(F8.3,1X,F8.3)", 2, false},
         {"(F8.3,:,F8.3)", 1, false},
         {"(F4000.3,F4000.3,F200.1)", 3, true},  // longer than half the buffer: through the usual frame
+        // Every real form, singles and doubles; Gw.0 is Gw.
+        {"(3F12.6)", 3, true, true},
+        {"(F30.6,F16.6,F8.3)", 3, true, true},
+        {"(3ES14.6)", 3, true},
+        {"(3ES14.6)", 3, true, true},
+        {"(E12.4,D12.4,EN15.6,E10.3E1)", 4, true},
+        {"(E12.4,D12.4,EN15.6,E10.3E1)", 4, true, true},
+        {"(G14.6,G10.3E2,G25.0,G12.4)", 4, true},
+        {"(G14.6,G10.3E2,G25.0,G12.4)", 4, true, true},
+        {"(G0.3)", 1, false, true},  // as wide as the value needs
+        {"(3ES14.6)", 4, false, true},
     };
     // Stale content longer than a buffer: the first record of either file cuts it.
     const std::string stale(10000, 's');
@@ -118,17 +142,28 @@ TEST_F(flat_records, write_the_files_and_write_outs_of_format_control) {
         test_support::write_file(flat_path, stale);
         test_support::write_file(general_path, stale);
         const std::uint64_t before = fixedtext::test_seam::flat_statements_of_this_thread();
-        const std::vector<std::size_t> flat_writes = writes_of(flat_path, [&](const statement& s) {
-            for (int r = 0; r < records; ++r) {
-                const std::vector<float> values = values_of_record(r, c.items);
-                const std::vector<item> items(values.begin(), values.end());
-                fixedtext::format_record(s, c.format, std::span<const item>(items));
+        const auto items_of_record = [&](int r) {
+            if (c.doubles) {
+                const std::vector<double> values = values_of_record<double>(r, c.items);
+                return std::vector<item>(values.begin(), values.end());
             }
+            const std::vector<float> values = values_of_record(r, c.items);
+            return std::vector<item>(values.begin(), values.end());
+        };
+        const std::vector<std::size_t> flat_writes = writes_of(flat_path, [&](const statement& s) {
+            for (int r = 0; r < records; ++r)
+                fixedtext::format_record(s, c.format, std::span<const item>(items_of_record(r)));
         });
         const std::uint64_t flat_count = fixedtext::test_seam::flat_statements_of_this_thread() - before;
-        // A range of floats is handed over item by item, through format control.
+        // A range of reals is handed over item by item, through format control.
         const std::vector<std::size_t> general_writes = writes_of(general_path, [&](const statement& s) {
-            for (int r = 0; r < records; ++r) fixedtext::format_record(s, c.format, values_of_record(r, c.items));
+            for (int r = 0; r < records; ++r) {
+                if (c.doubles) {
+                    fixedtext::format_record(s, c.format, values_of_record<double>(r, c.items));
+                } else {
+                    fixedtext::format_record(s, c.format, values_of_record(r, c.items));
+                }
+            }
         });
         EXPECT_EQ(fixedtext::test_seam::flat_statements_of_this_thread() - before, flat_count) << c.format;
         EXPECT_EQ(flat_count, c.flat ? records : 0u) << c.format << " with " << c.items << " items";
@@ -140,9 +175,9 @@ TEST_F(flat_records, write_the_files_and_write_outs_of_format_control) {
     }
 }
 
-// A double among the singles takes format control wherever it stands, after fields already
-// edited for a flat record or before them; the records are those of the same values as singles.
-TEST_F(flat_records, a_double_among_the_singles_takes_format_control) {
+// A double among the singles is edited in place too, wherever it stands; the records are those of
+// the same values as singles.
+TEST_F(flat_records, a_double_among_the_singles_is_edited_in_place) {
     constexpr int records = 300;
     const std::string singles_path = dir_ / "singles.txt";
     writes_of(singles_path, [&](const statement& s) {
@@ -159,7 +194,8 @@ TEST_F(flat_records, a_double_among_the_singles_takes_format_control) {
                 fixedtext::format_record(s, "(3F12.6)", std::span<const item>(items));
             }
         });
-        EXPECT_EQ(fixedtext::test_seam::flat_statements_of_this_thread() - before, 0u) << place;
+        EXPECT_EQ(fixedtext::test_seam::flat_statements_of_this_thread() - before, static_cast<std::uint64_t>(records))
+            << place;
         EXPECT_EQ(contents(path), contents(singles_path)) << place;
     }
 }

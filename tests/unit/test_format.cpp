@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // format and format_to: records into a growing text or through an iterator, LF between them, the
 // caller's line in failure reports.
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <list>
@@ -38,6 +39,10 @@ TEST(format, records_are_separated_by_lf_whatever_the_platform) {
         {format("(F7.6,I2)", -0.5f, 100),
          "*******"
          "**"},
+        // An unsigned value is the value it is, also above the signed range of its width.
+        {format("(I11)", 4000000000u), " 4000000000"},
+        {format("(I10)", UINT32_MAX), "4294967295"},
+        {format("(I5,Z5)", std::uint16_t{65535}, std::int16_t{-1}), "65535 FFFF"},
         // A record far longer than any buffer the channel starts with.
         {format("(A)", std::string(100000, 'y')), std::string(100000, 'y')},
     };
@@ -90,7 +95,8 @@ TEST(format, failures_carry_the_callers_line_in_either_mode) {
         fixedtext::format_to(std::back_inserter(kept), runtime("(2I3)", where), 1, 2, 3, "x");
         ADD_FAILURE() << "no failure thrown";
     } catch (const fixedtext::failure& caught) {
-        EXPECT_EQ(caught.message(), "Expected INTEGER for item 4 in formatted transfer, got CHARACTER");
+        // The caret stands under the descriptor the item met, the I3 taken again after reversion.
+        EXPECT_EQ(caught.message(), "Expected INTEGER for item 4 in formatted transfer, got CHARACTER\n(2I3)\n  ^");
         EXPECT_EQ(std::string(caught.what()).rfind(locus, 0), 0u) << caught.what();
     }
     // The record completed before the failure went through; nothing of the failing one did.
@@ -124,7 +130,8 @@ TEST(format, threads_format_at_once_and_their_failures_stay_their_own) {
                     try {
                         fixedtext::format_to(std::back_inserter(kept), runtime("(2I3)"), t, k, 3, "x");
                     } catch (const fixedtext::failure& failed) {
-                        if (failed.message() == "Expected INTEGER for item 4 in formatted transfer, got CHARACTER") {
+                        if (failed.message() ==
+                            "Expected INTEGER for item 4 in formatted transfer, got CHARACTER\n(2I3)\n  ^") {
                             ++caught[slot];
                         }
                     }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Record-format notation: what parses to what, every parse failure with its caret, the failure text
 // with its excerpt, and the per-channel cache of parsed formats.
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -126,13 +128,16 @@ TEST(record_format_notation, every_descriptor_carries_its_numbers) {
         {K::sign, 1, static_cast<std::int32_t>(sign_mode::suppress), -1, -1},
         {K::decimal, 1, static_cast<std::int32_t>(decimal_symbol::comma), -1, -1},
         {K::decimal, 1, static_cast<std::int32_t>(decimal_symbol::point), -1, -1},
-        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::compatible), -1, -1},
-        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::nearest), -1, -1},
-        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::up), -1, -1},
-        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::down), -1, -1},
-        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::zero), -1, -1},
-        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::compatible), -1, -1},
-        // BN and BZ leave no node: they change nothing.
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::compatible), 0, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::nearest), 0, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::up), 0, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::down), 0, -1},
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::zero), 0, -1},
+        // RP rounds as RC on output; input reads it as RN, so the node tells it apart.
+        {K::rounding, 1, static_cast<std::int32_t>(rounding_mode::compatible), 1, -1},
+        // BN and BZ change no output; input reads blanks by them.
+        {K::blank, 1, 0, -1, -1},
+        {K::blank, 1, 1, -1, -1},
         {K::move_to, 1, 5, -1, -1},
         {K::move_left, 1, 2, -1, -1},
         {K::move_right, 1, 3, -1, -1},
@@ -332,13 +337,41 @@ TEST(format_failure_text, caret_from_the61st_character_on_stands_in_column40) {
     }
 }
 
-// Formats with the same xor of their bytes share a slot; blanks after the list change nothing in
-// the parse but pairs of them keep the slot.
-TEST(format_cache, slot_is_the_xor_of_the_bytes) {
-    EXPECT_EQ(format_cache_slot(""), 0u);
-    EXPECT_EQ(format_cache_slot("(I8)"), ('(' ^ 'I' ^ '8' ^ ')') & 15u);
-    EXPECT_EQ(format_cache_slot("(I8)"), format_cache_slot("(I8)  "));
-    EXPECT_EQ(format_cache_slot("(2F16.6)"), format_cache_slot("(2F16.6)\t\t"));
+TEST(format_failure_text, control_bytes_are_shown_escaped_with_the_caret_under_them) {
+    using namespace std::string_literals;
+    struct shown_case {
+        std::string text;
+        std::string shown;  // the three lines
+    };
+    const std::vector<shown_case> cases = {
+        // A terminal control inside a literal: the bytes after it move the caret by its escape.
+        {"('\x1b[2J',Q)", "Unexpected element 'Q' in format\n\n('\\x1B[2J',Q)\n           ^"},
+        // The control byte is the element found: the message shows it escaped too.
+        {"(I2,\x1b)", "Unexpected element '\\x1B' in format\n\n(I2,\\x1B)\n    ^"},
+        {"(I2,\x7f)", "Unexpected element '\\x7F' in format\n\n(I2,\\x7F)\n    ^"},
+        {"(I2,\0)"s, "Unexpected element '\\x00' in format\n\n(I2,\\x00)\n    ^"},
+        // Other C0 bytes, line ends among them, and a tab.
+        {"('\r\n\x01\t',Q)", "Unexpected element 'Q' in format\n\n('\\x0D\\x0A\\x01\\x09',Q)\n                    ^"},
+        // Printable text and UTF-8 are shown as they are (the caret counts bytes, as it always has).
+        {"('\u00e9\\',Q)", "Unexpected element 'Q' in format\n\n('\u00e9\\',Q)\n       ^"},
+        {"(Q\x1b", "Unexpected element 'Q' in format\n\n(Q\\x1B\n ^"},
+        // The end of the format, found after an escaped byte.
+        {"('\x1b'", "Unexpected end of format string\n('\\x1B'\n      ^"},
+    };
+    for (const shown_case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const parse_outcome parsed = parse_record_format(c.text);
+        ASSERT_FALSE(parsed.ok);
+        EXPECT_EQ(format_failure_text(c.text, parsed.failure), c.shown);
+    }
+    // From the 61st character on, the caret stands under the escaped excerpt: column 40 plus the
+    // columns the escapes before it take.
+    const std::string text = "('" + std::string(30, 'a') + "\x1b\x1b" + std::string(30, 'b') + "',Q)";
+    const parse_outcome parsed = parse_record_format(text);
+    ASSERT_EQ(parsed.failure.caret, 66u);
+    EXPECT_EQ(format_failure_text(text, parsed.failure), "Unexpected element 'Q' in format\n\n" + std::string(5, 'a') +
+                                                             "\\x1B\\x1B" + std::string(30, 'b') + "',Q)\n" +
+                                                             std::string(39 + 6, ' ') + "^");
 }
 
 // Looks formats up in one cache and counts the parses each lookup made.
@@ -366,41 +399,70 @@ TEST(format_cache, identical_text_reuses_the_stored_tree) {
     EXPECT_EQ(shapes_of(cache.last().format), shapes_of(parse_record_format("(2F16.6)").format));
 }
 
-TEST(format_cache, same_slot_with_other_text_is_parsed_again) {
-    counted_cache cache;
-    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
-    // Same slot, longer text: not reused although the list is the same.
-    EXPECT_EQ(cache.parses_of("(I8)  "), 1u);
-    ASSERT_TRUE(cache.last().ok);
-    EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::integer);
-    EXPECT_EQ(cache.parses_of("(I8)  "), 0u);
-    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
+// Formats that programs alternate, each pair the same bytes in another order or with a pair of
+// blanks more: statements taking turns parse each format once.
+TEST(format_cache, formats_taking_turns_are_parsed_once_each) {
+    const std::pair<std::string_view, std::string_view> turns[] = {
+        {"(I6,F12.3)", "(I6,F13.2)"}, {"(3F12.6)", "(3F16.2)"}, {"(I5,F8.2)", "(F8.2,I5)"},
+        {"(A,I8)", "(I8,A)"},         {"(I8)", "(I8)  "},       {"(2F16.6)", "(2F16.6)\t\t"},
+    };
+    for (const auto& [first, second] : turns) {
+        SCOPED_TRACE(std::string(first) + " and " + std::string(second));
+        counted_cache cache;
+        std::uint64_t parses = 0;
+        for (int turn = 0; turn < 50; ++turn) parses += cache.parses_of(first) + cache.parses_of(second);
+        EXPECT_EQ(parses, 2u);
+    }
 }
 
-TEST(format_cache, colliding_format_replaces_the_slot) {
-    // An F descriptor whose digits give the slot of "(I8)".
-    std::string other;
-    for (char w = '1'; w <= '9' && other.empty(); ++w) {
-        for (char d = '0'; d <= '9' && other.empty(); ++d) {
-            const std::string candidate = std::string("(F") + w + "." + d + ")";
-            if (format_cache_slot(candidate) == format_cache_slot("(I8)")) other = candidate;
-        }
+// n formats "(I8)", "(I8) ", "(I8)  ", ... in the set of "(I8)" itself, after it.
+std::vector<std::string> in_the_set_of_i8(std::size_t n) {
+    std::vector<std::string> found{"(I8)"};
+    for (std::string text = "(I8) "; found.size() < n + 1 && text.size() < 200; text += ' ') {
+        if (fixedtext::format_cache_set(text) == fixedtext::format_cache_set("(I8)")) found.push_back(text);
     }
-    ASSERT_FALSE(other.empty());
-    ASSERT_NE(format_cache_slot("(A1)"), format_cache_slot("(I8)"));
+    found.erase(found.begin());
+    return found;
+}
+
+TEST(format_cache, same_set_with_other_text_is_parsed_again) {
+    const std::vector<std::string> same_set = in_the_set_of_i8(1);
+    ASSERT_EQ(same_set.size(), 1u);
+    counted_cache cache;
+    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
+    // Same set, longer text: not reused although the list is the same.
+    EXPECT_EQ(cache.parses_of(same_set[0]), 1u);
+    ASSERT_TRUE(cache.last().ok);
+    EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::integer);
+    EXPECT_EQ(cache.parses_of(same_set[0]), 0u);
+    EXPECT_EQ(cache.parses_of("(I8)"), 0u);
+}
+
+TEST(format_cache, a_third_format_of_a_set_replaces_the_one_used_less_recently) {
+    const std::vector<std::string> same_set = in_the_set_of_i8(2);
+    ASSERT_EQ(same_set.size(), 2u);
+    const std::string& second = same_set[0];
+    const std::string& third = same_set[1];
+    std::string other_set = "(A1)";
+    while (fixedtext::format_cache_set(other_set) == fixedtext::format_cache_set("(I8)")) other_set += ' ';
 
     counted_cache cache;
     EXPECT_EQ(cache.parses_of("(I8)"), 1u);
-    EXPECT_EQ(cache.parses_of("(A1)"), 1u);
-    EXPECT_EQ(cache.parses_of(other), 1u);
+    EXPECT_EQ(cache.parses_of(other_set), 1u);
+    EXPECT_EQ(cache.parses_of(second), 1u);
+    EXPECT_EQ(cache.parses_of("(I8)"), 0u);
+    // "(I8)" was used after the second: the third takes the second's way.
+    EXPECT_EQ(cache.parses_of(third), 1u);
+    EXPECT_EQ(cache.parses_of("(I8)"), 0u);
+    EXPECT_EQ(cache.parses_of(second), 1u);
     ASSERT_TRUE(cache.last().ok);
-    EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::fixed);
-
-    EXPECT_EQ(cache.parses_of("(I8)"), 1u);
     EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::integer);
     EXPECT_EQ(cache.last().format.nodes[1].width, 8);
-    // The other slot kept its tree all along.
-    EXPECT_EQ(cache.parses_of("(A1)"), 0u);
+    // Now the third went, and "(I8)" stayed.
+    EXPECT_EQ(cache.parses_of("(I8)"), 0u);
+    EXPECT_EQ(cache.parses_of(third), 1u);
+    // The other set kept its tree all along.
+    EXPECT_EQ(cache.parses_of(other_set), 0u);
     ASSERT_EQ(cache.last().format.nodes.size(), 2u);
     EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::text);
 }

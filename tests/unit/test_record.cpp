@@ -3,6 +3,7 @@
 // file, and the reports of statements that fail.
 #include <cstdlib>
 #include <filesystem>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -210,6 +211,16 @@ TEST_F(text_buffer, field_that_fits_exactly_is_placed) {
     EXPECT_EQ(room, "<-1234.500000>");
 }
 
+TEST_F(text_buffer, texts_made_by_a_range_live_until_their_fields_are_edited) {
+    // Each element is a std::string made afresh by the view, too long to keep its characters in
+    // place: a text referred to after its element died would show freed storage.
+    const std::vector<char> letters = {'a', 'b', 'c'};
+    const auto texts = letters | std::views::transform([](char c) { return std::string(24, c); });
+    std::string buffer(3 * 24 + 4, 'x');
+    format_record(std::span<char>(buffer), buffer_statement, "(3A)", texts);
+    EXPECT_EQ(buffer, cat({std::string(24, 'a'), std::string(24, 'b'), std::string(24, 'c'), "    "}));
+}
+
 struct format_failure_case {
     std::string_view format;
     std::vector<item> items;
@@ -230,6 +241,13 @@ TEST_F(text_buffer, format_failures_report_three_lines_and_leave_the_buffer_alon
         {"()", {1}, "Insufficient data descriptors in format after reversion\n()\n^"},
         {"(F8)", {1.0f}, "Period required in format\n(F8)\n   ^"},
         {"(I8,Q)", {1}, "Unexpected element 'Q' in format\n\n(I8,Q)\n    ^"},
+        // A null pointer is no text: it fails under whatever descriptor takes it.
+        {"(I2,A)",
+         {1, static_cast<const char*>(nullptr)},
+         "Null pointer for item 2 in formatted transfer\n(I2,A)\n    ^",
+         " 1xxxxxxxxxx"},
+        {"(G5)", {static_cast<char*>(nullptr)}, "Null pointer for item 1 in formatted transfer\n(G5)\n ^"},
+        {"(I5)", {static_cast<const char*>(nullptr)}, "Null pointer for item 1 in formatted transfer\n(I5)\n ^"},
     };
     for (const format_failure_case& c : cases) {
         SCOPED_TRACE(std::string(c.format));

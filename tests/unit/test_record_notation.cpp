@@ -8,6 +8,7 @@
 #include <list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -136,11 +137,70 @@ TEST_F(notation, every_integer_type_is_its_own_value) {
     });
 }
 
+// Every integer type at both of its limits: I at the exact width (the one-column-narrower field
+// is asterisks), at width 0 and under G; Z and O the bits at the type's own width.
+TEST_F(notation, every_integer_type_at_its_limits) {
+    struct limit_row {
+        const char* type;
+        item value;
+        std::string_view decimal;
+        std::string_view hexadecimal;
+        std::string_view octal;
+    };
+    const limit_row rows[] = {
+        {"signed char", std::numeric_limits<signed char>::min(), "-128", "80", "200"},
+        {"signed char", std::numeric_limits<signed char>::max(), "127", "7F", "177"},
+        {"unsigned char", std::numeric_limits<unsigned char>::min(), "0", "0", "0"},
+        {"unsigned char", std::numeric_limits<unsigned char>::max(), "255", "FF", "377"},
+        {"short", std::numeric_limits<short>::min(), "-32768", "8000", "100000"},
+        {"short", std::numeric_limits<short>::max(), "32767", "7FFF", "77777"},
+        {"unsigned short", std::numeric_limits<unsigned short>::max(), "65535", "FFFF", "177777"},
+        {"int", std::numeric_limits<int>::min(), "-2147483648", "80000000", "20000000000"},
+        {"int", std::numeric_limits<int>::max(), "2147483647", "7FFFFFFF", "17777777777"},
+        {"unsigned", std::numeric_limits<unsigned>::min(), "0", "0", "0"},
+        {"unsigned", std::numeric_limits<unsigned>::max(), "4294967295", "FFFFFFFF", "37777777777"},
+        {"unsigned", 4000000000u, "4000000000", "EE6B2800", "35632624000"},
+        {"unsigned", 2147483648u, "2147483648", "80000000", "20000000000"},
+        {"long", std::numeric_limits<long>::min(), "-9223372036854775808", "8000000000000000",
+         "1000000000000000000000"},
+        {"long long", std::numeric_limits<long long>::max(), "9223372036854775807", "7FFFFFFFFFFFFFFF",
+         "777777777777777777777"},
+        {"unsigned long", std::numeric_limits<unsigned long>::max(), "18446744073709551615", "FFFFFFFFFFFFFFFF",
+         "1777777777777777777777"},
+        {"unsigned long long", std::numeric_limits<unsigned long long>::min(), "0", "0", "0"},
+        {"std::uint64_t", std::uint64_t{1} << 63, "9223372036854775808", "8000000000000000", "1000000000000000000000"},
+    };
+    for (const limit_row& r : rows) {
+        SCOPED_TRACE(cat({r.type, " ", r.decimal}));
+        const std::string exact = std::to_string(r.decimal.size());
+        const std::string narrower = std::to_string(r.decimal.size() - 1);
+        const std::vector<std::pair<std::string, std::string>> fields = {
+            {cat({"(I", exact, ")"}), std::string(r.decimal)},
+            {"(I21)", cat({std::string(21 - r.decimal.size(), ' '), r.decimal})},
+            {"(I0)", std::string(r.decimal)},
+            {"(G0)", std::string(r.decimal)},
+            {"(Z0)", std::string(r.hexadecimal)},
+            {"(O0)", std::string(r.octal)},
+        };
+        for (const auto& [format, record] : fields) {
+            SCOPED_TRACE(format);
+            EXPECT_EQ(on_file(format, {&r.value, 1}), bars(record));
+            // A buffer wider than any of these fields: a wrong one shows instead of failing.
+            EXPECT_EQ(bars(in_buffer(32, format, {&r.value, 1})), bars(record + std::string(32 - record.size(), ' ')));
+        }
+        if (r.decimal.size() > 1) {
+            const std::string format = cat({"(I", narrower, ")"});
+            EXPECT_EQ(on_file(format, {&r.value, 1}), bars(std::string(r.decimal.size() - 1, '*'))) << format;
+        }
+    }
+}
+
 TEST_F(notation, bases_take_the_value_at_the_items_own_width) {
     expect_records({
         {"(Z8)", {-1}, "FFFFFFFF"},
         {"(Z16)", {std::int64_t{-1}}, "FFFFFFFFFFFFFFFF"},
-        {"(Z0)", {static_cast<short>(-1)}, "FFFFFFFF"},
+        {"(Z0)", {static_cast<short>(-1)}, "FFFF"},
+        {"(B0)", {static_cast<signed char>(-2)}, "11111110"},
         {"(Z8)", {0xDEADBEEFu}, "DEADBEEF"},
         {"(Z0)", {255}, "FF"},
         {"(z4)", {0xabc}, " ABC"},

@@ -63,11 +63,22 @@ TEST(utf8_texts, every_way_of_writing_one_is_a_text_item) {
               bytes(u8"\u00e9\u00e9\u00e9t\u00e9\u20ac"));
     EXPECT_EQ(format("(2A2)", row), bytes(u8"\u00e9\u00e9 \U0001F600"));
     EXPECT_EQ(fixedtext::item(u8"x").kind, fixedtext::item_kind::text);
-    try {
-        (void)format(runtime("(I3)"), u8"x");
-        ADD_FAILURE() << "a UTF-8 text passed as an integer";
-    } catch (const fixedtext::failure& caught) {
-        EXPECT_EQ(caught.message(), "Expected INTEGER for item 1 in formatted transfer, got CHARACTER");
+    const struct {
+        const char* record_format;
+        fixedtext::item value;
+        const char* message;
+    } refusals[] = {
+        {"(I3)", fixedtext::item(u8"x"), "Expected INTEGER for item 1 in formatted transfer, got CHARACTER\n(I3)\n ^"},
+        {"(A)", fixedtext::item(static_cast<const char8_t*>(nullptr)),
+         "Null pointer for item 1 in formatted transfer\n(A)\n ^"},
+    };
+    for (const auto& r : refusals) {
+        try {
+            (void)format(runtime(r.record_format), r.value);
+            ADD_FAILURE() << r.record_format << " took its item";
+        } catch (const fixedtext::failure& caught) {
+            EXPECT_EQ(caught.message(), r.message);
+        }
     }
 }
 
