@@ -59,7 +59,9 @@ public:
         : before_(detail::exchange_thread_mode(static_cast<std::int8_t>(mode))) {}
     /// Restores the setting that was in force before the constructor ran.
     ~scoped_failure_mode() { detail::exchange_thread_mode(before_); }
+    /// Not copyable: one object restores one setting.
     scoped_failure_mode(const scoped_failure_mode&) = delete;
+    /// Not assignable, as it is not copyable.
     scoped_failure_mode& operator=(const scoped_failure_mode&) = delete;
 
 private:

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 /// @file
 /// Records formatted into a std::string or through an output iterator, so that no destination is
-/// ever too small.
+/// ever too small:
+///
+///     std::string line = fixedtext::format("(A,I4,F8.3)", "n =", 12, 0.5);  // "n =  12   0.500"
+///     std::vector<double> row = {1.0, 2.5};
+///     std::string two = fixedtext::format("(2F6.2)", row, row);  // "  1.00  2.50\n  1.00  2.50"
+///     fixedtext::format_to(std::back_inserter(text), "(I3)", 7);  // appends "  7"
+///     if (auto got = fixedtext::try_format(fixedtext::runtime(user_format), 1.5)) use(*got);
 #pragma once
 
 #include <algorithm>

@@ -73,13 +73,14 @@ struct item {
     bool is_null_pointer = false;
     /// Text items: the bytes are UTF-8, and the widths of A and G count code points.
     bool is_utf8 = false;
+    /// The value, in the member that kind names.
     union {
-        std::int64_t integer;
-        std::uint64_t unsigned_integer;
-        float real;
-        double double_real;
-        bool logical;
-        text_bytes text;
+        std::int64_t integer;            ///< an integer item, signed or of a signed type
+        std::uint64_t unsigned_integer;  ///< an integer item of an unsigned type
+        float real;                      ///< a single-precision real item
+        double double_real;              ///< a double-precision real item
+        bool logical;                    ///< a logical item
+        text_bytes text;                 ///< a text item's characters, not owned
     };
 
     /// An item of an arithmetic value, by the rule at the top of this header.
@@ -155,6 +156,7 @@ struct item {
                           "are no value of a record");
         }
     }
+    /// A null pointer literal is neither a text nor a number.
     item(std::nullptr_t) = delete;
 
     /// The characters of a text item.

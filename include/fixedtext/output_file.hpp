@@ -3,6 +3,14 @@
 /// A file as an object: opened by name (or over a descriptor the program keeps), written with
 /// record formats, closed by its destructor. It numbers its channel itself, from a range that no
 /// program's own unit numbers can meet.
+///
+///     fixedtext::output_file table{"table.txt"};  // emptied at open
+///     table.write("(I5,3F12.6)", step, x, y, z);
+///     table.write("(10F8.3)", samples);  // a row: ten values a record
+///     fixedtext::output_file log{std::filesystem::path("run.log"),
+///                                {.existing = fixedtext::existing_file::append}};
+///     log.write_text("started");  // " started" after what run.log held
+///     table.close();  // throws if the data cannot be written out; else the destructor closes
 #pragma once
 
 #include <concepts>
@@ -123,7 +131,9 @@ public:
     output_file(output_file&& other) noexcept;
     /// Closes this object's file as the destructor does, then takes over other's file.
     output_file& operator=(output_file&& other) noexcept;
+    /// Not copyable: one object owns one channel.
     output_file(const output_file&) = delete;
+    /// Not copy-assignable; move instead.
     output_file& operator=(const output_file&) = delete;
 
     /// Edits values under record_format into one record of the file (more only by format

@@ -1,6 +1,14 @@
 // SPDX-License-Identifier: MIT
 /// @file
-/// One output statement under a record format: to a channel, or into a text buffer.
+/// One output statement under a record format: to a channel, or into a text buffer. These
+/// statements end the process on failure unless the calling thread has set a failure mode of its
+/// own (set_failure_mode):
+///
+///     fixedtext::st_open(fixedtext::statement{30, __FILE__, __LINE__, "30.dat"});
+///     fixedtext::format_record(fixedtext::statement{30, __FILE__, __LINE__}, "(2F10.4)", {x, y});
+///     fixedtext::st_close(fixedtext::statement{30, __FILE__, __LINE__});
+///     char line[20];  // "   42 items" and blanks to its end
+///     fixedtext::format_record(line, fixedtext::statement{}, "(I5,A)", {42, " items"});
 #pragma once
 
 #include <array>
