@@ -50,7 +50,7 @@ inline constexpr bool never = false;
 
 }  // namespace detail
 
-/// Says that the enumeration E passes as an item of its underlying integer:
+/// Says that the enumeration E passes as an item of its underlying integer. For example:
 /// `template <> inline constexpr bool fixedtext::enum_items<color> = true;`
 template <typename E>
 inline constexpr bool enum_items = false;
@@ -132,7 +132,7 @@ struct item {
         : kind(item_kind::text), is_utf8(true), text{reinterpret_cast<const char*>(value.data()), value.size()} {}
     /// A UTF-8 text item of a string, which must outlive the statement.
     item(const std::u8string& value) : item(std::u8string_view(value)) {}
-    /// A UTF-8 text item of a terminated string, a u8"..." literal among them; a null pointer
+    /// A UTF-8 text item of a terminated string, a u8"..." literal among them. A null pointer
     /// gives an item that fails its statement.
     item(const char8_t* value) : kind(item_kind::text), is_utf8(true), text{nullptr, 0} {
         if (value == nullptr) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 /// @file
-/// A file as an object: opened by name (or over a descriptor the program keeps), written with
-/// record formats, closed by its destructor. It numbers its channel itself, from a range that no
+/// A file as an object, written with record formats. It is opened by name (or over a descriptor
+/// the program keeps) and closed by its destructor. It numbers its channel itself, from a range that no
 /// program's own unit numbers can meet.
 ///
 ///     fixedtext::output_file table{"table.txt"};  // emptied at open
@@ -58,15 +58,17 @@ enum class existing_file : std::uint8_t {
     keep,
 };
 
-/// How an output_file opens its file: the failure mode, what becomes of the file's content, and
-/// whether the close forces the file's data to its device.
+/// How an output_file opens its file. The options are the failure mode, what becomes of the
+/// file's content, whether the close forces the file's data to its device, and the buffer.
 /// output_file f{"t.txt", {.existing = existing_file::append}} keeps the thread's mode.
 struct file_options {
     failure_mode mode = current_failure_mode();  ///< the object's failure mode
-    /// At close, a regular file that received writes has its data forced to the device before
-    /// close() returns (a refusal fails the close). Off, the close leaves that to the system.
+    /// Whether the close forces the data to the device. At close, a regular file that received
+    /// writes has its data forced to the device before close() returns (a refusal fails the close). Off, the close
+    /// leaves that to the system.
     bool sync_at_close = true;
-    /// The bytes the file buffers before it hands them to the system, rounded up to a multiple of
+    /// The size of the file's buffer. The bytes the file buffers before it hands them to the
+    /// system, rounded up to a multiple of
     /// 64 (at most 2^30); 0 means 8192.
     std::size_t buffer_size = 0;
     existing_file existing = existing_file::replace;  ///< what becomes of the file's old content
@@ -85,10 +87,10 @@ struct file_options {
 /// lock, channel.hpp).
 class output_file {
 public:
-    /// Opens the file named name, created when missing (read and write for its owner) and
-    /// emptied at open, so that at close it holds exactly this object's records
-    /// (file_options::existing chooses otherwise). Trailing blanks of name are dropped. A file
-    /// that can only be opened for reading keeps its content, and its first record fails.
+    /// Opens the file named name for writing, emptied at open. At close it holds exactly this
+    /// object's records (file_options::existing chooses otherwise). It is created when missing
+    /// (read and write for its owner); trailing blanks of name are dropped. A file that can only
+    /// be opened for reading keeps its content, and its first record fails.
     ///
     /// Fails when the system refuses the open ("File 'x' does not exist", "Permission denied
     /// trying to open file 'x'", "'x' is a directory", or the system's text), the emptying or the
@@ -97,8 +99,8 @@ public:
     /// guarantee: strong, nothing stays connected.
     explicit output_file(std::string_view name, failure_mode mode = current_failure_mode(),
                          source_location where = source_location::current());
-    /// The same, with the failure mode, the old content's fate and the sync at close given by
-    /// options.
+    /// The same with options. The failure mode, the old content's fate, the sync at close and
+    /// the buffer are given by options.
     output_file(std::string_view name, file_options options, source_location where = source_location::current());
 
     /// The same for a file named by a path (its bytes as the platform spells them).
@@ -108,21 +110,21 @@ public:
                          source_location where = source_location::current())
         : output_file(std::string_view(detail::path_bytes(path)), options, where) {}
 
-    /// Writes to a descriptor the program keeps open: from its current position, nothing cut,
-    /// the descriptor left open at close. Buffered unless it is a terminal; the bytes reach it at
-    /// flush() and close(). Fails when fd is not an open descriptor ("Bad file descriptor").
-    /// Exception guarantee: strong.
+    /// Writes to a descriptor the program keeps open. Writing starts from its current position,
+    /// nothing is cut, and the descriptor is left open at close. Buffered unless it is a terminal; the bytes reach it
+    /// at flush() and close(). Fails when fd is not an open descriptor ("Bad file descriptor"). Exception guarantee:
+    /// strong.
     explicit output_file(lent_descriptor fd, failure_mode mode = current_failure_mode(),
                          source_location where = source_location::current());
 
-    /// Writes to the descriptor of a C stream the program keeps open, after writing out what
-    /// the stream holds (std::fflush). Between this object's writes and the stream's own, call
+    /// Writes to the descriptor of a C stream the program keeps open. What the stream holds is
+    /// written out first (std::fflush). Between this object's writes and the stream's own, call
     /// flush() before writing through the stream, and std::fflush(file) before writing here.
     /// Fails as the descriptor form does. Exception guarantee: strong.
     explicit output_file(std::FILE* file, failure_mode mode = current_failure_mode(),
                          source_location where = source_location::current());
 
-    /// Closes the file as close() does; a close that fails here is reported on standard error
+    /// Closes the file as close() does. A close that fails here is reported on standard error
     /// and ends the process, whatever the object's mode, since a destructor never throws. Call
     /// close() first to catch it.
     ~output_file();
@@ -136,8 +138,8 @@ public:
     /// Not copy-assignable; move instead.
     output_file& operator=(const output_file&) = delete;
 
-    /// Edits values under record_format into one record of the file (more only by format
-    /// reversion), ended by the platform's line terminator. A value may be a row (a range, as
+    /// Edits values under record_format into one record of the file. More records come only by
+    /// format reversion; each is ended by the platform's line terminator. A value may be a row (a range, as
     /// format_to takes). A string literal format is checked at compile time;
     /// fixedtext::runtime(text) passes one known only at run time.
     ///
@@ -182,8 +184,8 @@ private:
     source_location opened_at_;  // the locus of a close that fails in the destructor
 };
 
-/// Writes out the stream buffer of every channel, the console's among them, under the calling
-/// thread's failure mode.
+/// Writes out the stream buffer of every channel, the console's among them. It fails under the
+/// calling thread's failure mode.
 ///
 /// The console channel (unit 6) buffers its records when standard output is not a terminal and
 /// hands them over at this call, at a shell command run through the library, when a buffer is

@@ -28,7 +28,7 @@
 
 namespace fixedtext {
 
-/// Hands the items of a range over one at a time, so that a range of any kind serves as a row
+/// Hands the items of a range over one at a time. A range of any kind thus serves as a row
 /// without being copied: next(state, out) sets out and returns true, or returns false at the end.
 /// (Not an aggregate, so that a braced list of items never reads as one.)
 class item_source {
@@ -45,8 +45,8 @@ private:
     next_function next_;
 };
 
-/// Edits the items under record_format on channel s.unit: one record, and more through "/" and
-/// format reversion.
+/// Edits the items under record_format on channel s.unit. It writes one record, and more through
+/// "/" and format reversion.
 void format_record(const statement& s, std::string_view record_format, std::span<const item> items);
 /// The same with the items handed over by an item_source.
 void format_record(const statement& s, std::string_view record_format, item_source items);
