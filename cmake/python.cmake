@@ -3,7 +3,10 @@
 # of python3 on the PATH and /usr/bin/python3 that imports numpy (a Python of its own on the PATH
 # may lack the distribution's numpy).
 set(fixedtext_python_default OFF)
-if(PROJECT_IS_TOP_LEVEL AND NOT CMAKE_CROSSCOMPILING AND NOT FIXEDTEXT_SANITIZE AND NOT FIXEDTEXT_TSAN
+# A build of the library alone (FIXEDTEXT_BUILD_PROGRAMS off, as for an install) leaves it out
+# unless asked for.
+if(PROJECT_IS_TOP_LEVEL AND FIXEDTEXT_BUILD_PROGRAMS AND NOT CMAKE_CROSSCOMPILING AND NOT FIXEDTEXT_SANITIZE
+   AND NOT FIXEDTEXT_TSAN
    AND NOT CMAKE_CXX_FLAGS MATCHES "-stdlib=libc\\+\\+")
   if(NOT FIXEDTEXT_PYTHON)
     find_program(fixedtext_python_on_path NAMES python3 NO_CACHE)

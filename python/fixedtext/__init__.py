@@ -10,8 +10,10 @@ zero, and a value too wide for its field fills it with asterisks.
 '    7    0.200000   -0.007813'
 
 ``format`` edits values into a text; ``savetxt`` writes a 1-D or 2-D (or structured) array to a
-file, a row a statement. A failing statement raises ``FormatError``; a file that cannot be
-opened raises the ``OSError`` that ``open`` raises.
+file, a row a statement. ``scan`` reads the values of one statement back from a text, and
+``loadtxt`` a file of records into an array, exactly (each field rounded once to its type). A
+failing statement raises ``FormatError``; a file that cannot be opened raises the ``OSError``
+that ``open`` raises.
 """
 
 import os as _os
@@ -20,7 +22,7 @@ import numpy as _np
 
 from . import _fixedtext
 
-__all__ = ["FormatError", "format", "savetxt"]
+__all__ = ["FormatError", "format", "savetxt", "scan", "loadtxt"]
 __version__ = "2.0.0"
 
 
@@ -119,3 +121,81 @@ def savetxt(fname, X, fmt, header="", footer="", comments="# ", encoding="utf-8"
     finally:
         if own_file:
             file.close()
+
+
+def _bytes_of(text):
+    return text.encode("utf-8") if isinstance(text, str) else bytes(text)
+
+
+def scan(text, fmt):
+    """Read the values of one statement under ``fmt`` from the records of ``text`` (a str or
+    bytes; records end with LF, a CR before it is dropped, the last may lack its LF).
+
+    Each data descriptor of one pass of the format, from its start to where reversion would
+    begin, gives one value: I, B, O and Z an int, L a bool, A a str, F, E, D, ES, EN and G a float
+    (the field's exact decimal value rounded once, ties to even unless the format says RC, RU, RD
+    or RZ).
+
+    >>> scan("   42   1.5 T", "(I5,F6.1,L2)")
+    (42, 1.5, True)
+    """
+    return _fixedtext.scan(_bytes_of(text), fmt)
+
+
+_NATURAL = {"i": _np.dtype(_np.int64), "f": _np.dtype(_np.float64), "b": _np.dtype(_np.bool_)}
+
+
+def _text_of(fname):
+    if isinstance(fname, (str, bytes, _os.PathLike)):
+        with open(fname, "rb") as file:
+            return file.read()
+    return _bytes_of(fname.read())
+
+
+def loadtxt(fname, fmt, dtype=float, skiprows=0, max_rows=None):
+    """Read a file (a path or an open file) of records under ``fmt``, one statement a row.
+
+    Each data descriptor of one pass of the format is a column. With a plain ``dtype`` the result
+    is a 2-D array of it (1-D for one column), as ``numpy.loadtxt`` gives: real fields are rounded
+    once straight to ``float32`` or ``float64``, integer fields read as ``int64`` and converted. A
+    structured ``dtype`` names one field per column and is read into directly (a str or bytes field
+    for A). ``skiprows`` records are passed over first; ``max_rows`` bounds the rows read.
+
+    Raises ``FormatError`` for a field that does not read (the message names the record and the
+    column, with a caret under the field) and ``OSError`` when the file cannot be opened.
+    """
+    text = _text_of(fname)
+    dtype = _np.dtype(dtype)
+    kinds = _fixedtext.pass_kinds(fmt)
+    if dtype.names is not None:
+        if len(dtype.names) != len(kinds):
+            raise ValueError(f"fixedtext.loadtxt: the format reads {len(kinds)} values a row, "
+                             f"the dtype has {len(dtype.names)} fields")
+        layout = dtype
+    else:
+        if "U" in kinds:
+            raise ValueError("fixedtext.loadtxt: A fields need a structured dtype with a str or bytes field")
+        real = dtype if dtype.kind == "f" and dtype.itemsize in (4, 8) else _NATURAL["f"]
+        layout = _np.dtype([(f"f{k}", real if kind == "f" else _NATURAL[kind]) for k, kind in enumerate(kinds)])
+    places = []
+    for name in layout.names:
+        field, offset = layout.fields[name][:2]
+        field = field.newbyteorder("=") if not field.isnative else field
+        if field.kind not in "fiubSU" or (field.kind == "f" and field.itemsize not in (4, 8)):
+            raise TypeError(f"fixedtext.loadtxt: a field of dtype {field} cannot be read into")
+        places.append(_fixedtext.field_place(offset, field.kind, field.itemsize))
+    left = max(_fixedtext.record_count(text) - int(skiprows), 0)
+    limit = left if max_rows is None else min(int(max_rows), left)
+    rows = _np.empty(limit, dtype=layout)
+    count, error = _fixedtext.load_records(text, fmt, rows, places, int(skiprows), limit)
+    if error is not None:
+        raise error
+    rows = rows[:count]
+    if dtype.names is not None:
+        return rows
+    if all(layout.fields[name][0] == dtype for name in layout.names):
+        table = rows.view(dtype).reshape(count, len(kinds))
+    else:
+        table = _np.column_stack([rows[name].astype(dtype) for name in layout.names]) if count else \
+            _np.empty((0, len(kinds)), dtype=dtype)
+    return table[:, 0] if len(kinds) == 1 else table

@@ -25,3 +25,11 @@ def savetxt(
     encoding: str = ...,
     threads: int = ...,
 ) -> None: ...
+def scan(text: Union[str, bytes], fmt: str) -> tuple[Any, ...]: ...
+def loadtxt(
+    fname: Union[str, bytes, os.PathLike[str], IO[str], IO[bytes]],
+    fmt: str,
+    dtype: npt.DTypeLike = ...,
+    skiprows: int = ...,
+    max_rows: Union[int, None] = ...,
+) -> np.ndarray[Any, Any]: ...

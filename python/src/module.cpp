@@ -19,42 +19,17 @@
 
 #include "array_rows.hpp"
 #include "channels/private_channels.hpp"
+#include "failure.hpp"
 #include "fixedtext/failure_mode.hpp"
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/record.hpp"
+#include "reading.hpp"
 #include "statements/flat_record.hpp"
 
 namespace py = pybind11;
 
 namespace fixedtext::python {
 namespace {
-
-// A failure carried out of the released GIL, raised as FormatError (or MemoryError) once it is
-// held again.
-struct carried_failure {
-    std::int32_t code;
-    int status;
-    std::string message;
-    std::string report;
-};
-
-// Storage that could not be had is the MemoryError Python programs already catch; any other
-// failure is the package's FormatError (a ValueError).
-py::object exception_of(const carried_failure& failure) {
-    if (failure.status == 1) return py::reinterpret_borrow<py::object>(PyExc_MemoryError)(failure.message);
-    const py::object error_class = py::module_::import("fixedtext").attr("FormatError");
-    return error_class(failure.message, failure.status, failure.code, failure.report);
-}
-
-[[noreturn]] void raise(const carried_failure& failure) {
-    const py::object error = exception_of(failure);
-    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
-    throw py::error_already_set();
-}
-
-carried_failure carry(const fixedtext::failure& failure) {
-    return {failure.code(), failure.status(), failure.message(), failure.what()};
-}
 
 // Appends each record with its LF.
 void append_record(void* context, const char* data, std::size_t size) {
@@ -146,14 +121,13 @@ py::str format(const std::string& record_format, const py::args& values) {
     std::optional<carried_failure> failed;
     {
         py::gil_scoped_release unlocked;
-        const scoped_failure_mode throwing(failure_mode::throw_exception);
+        const detail::interface_scope throwing(failure_mode::throw_exception);
         try {
             const detail::record_sink sink{&append_record, &text};  // must outlive the channel
             const detail::sink_channel channel(sink);
-            format_record(statement{channel.unit(), "fixedtext.format", 0, {}}, record_format,
-                          std::span<const item>(gathered.items));
+            format_record(statement{channel.unit(), {}, 0, {}}, record_format, std::span<const item>(gathered.items));
         } catch (const fixedtext::failure& failure) {
-            failed = carry(failure);
+            failed = carried_failure{failure.code(), failure.status(), failure.message(), failure.what()};
         }
     }
     if (failed) raise(*failed);
@@ -197,20 +171,16 @@ std::optional<carried_failure> format_rows_into(std::string& text, const array_c
         }
         return std::nullopt;
     }
-    const scoped_failure_mode throwing(failure_mode::throw_exception);
+    const detail::interface_scope throwing(failure_mode::throw_exception);
     try {
         const detail::record_sink sink{&append_record, &text};  // must outlive the channel
         const detail::sink_channel channel(sink);
         for (std::size_t r = first; r < last; ++r) {
             columns.row_items(r, row, scratch);
-            format_record(statement{channel.unit(),
-                                    "fixedtext.savetxt",
-                                    static_cast<std::int32_t>(std::min<std::size_t>(r + 1, INT32_MAX)),
-                                    {}},
-                          record_format, std::span<const item>(row));
+            format_record(statement{channel.unit(), {}, 0, {}}, record_format, std::span<const item>(row));
         }
     } catch (const fixedtext::failure& failure) {
-        return carry(failure);
+        return carried_failure{failure.code(), failure.status(), failure.message(), failure.what()};
     }
     return std::nullopt;
 }
@@ -262,4 +232,5 @@ PYBIND11_MODULE(_fixedtext, module) {
     module.def("format", &format, py::arg("record_format"));
     module.def("format_rows", &format_rows, py::arg("array"), py::arg("record_format"), py::arg("first"),
                py::arg("last"), py::arg("threads") = 1);
+    add_reading(module);
 }

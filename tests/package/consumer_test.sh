@@ -17,6 +17,7 @@
 #   SANITIZE_FLAGS          what a consumer of the build tree's sanitized library must add
 set -euo pipefail
 route="$1"; linkage="$2"; build_dir="$3"; source_dir="$4"; version="$5"; cxx="$6"
+major="${version%%.*}"
 cxx_flags="$7"; link_flags="$8"; sanitize_flags="$9"; library_cxx="${10:-}"
 jobs=4
 strict=(-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror)
@@ -37,12 +38,12 @@ run() {
 cache_value() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
 shared_flag() { if [ "$linkage" = shared ]; then echo ON; else echo OFF; fi; }
 
-# check_linkage PROGRAM: the program needs libfixedtext.so.1 exactly when the library is shared.
+# check_linkage PROGRAM: the program needs libfixedtext.so.$major exactly when the library is shared.
 check_linkage() {
     local needed
     needed="$(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep '^libfixedtext' || true)"
     if [ "$linkage" = shared ]; then
-        [ "$needed" = "libfixedtext.so.1" ] || fail "$(basename "$1") needs '$needed', not libfixedtext.so.1"
+        [ "$needed" = "libfixedtext.so.$major" ] || fail "$(basename "$1") needs '$needed', not libfixedtext.so.$major"
     else
         [ -z "$needed" ] || fail "$(basename "$1") needs $needed from a static build"
     fi
@@ -117,12 +118,12 @@ installed() {
     else
         local so="$prefix/$libdir/libfixedtext.so"
         [ -f "$so.$version" ] || fail "$libdir/libfixedtext.so.$version not installed"
-        [ "$(readlink "$so.1")" = "libfixedtext.so.$version" ] || fail "libfixedtext.so.1 is not a link to .so.$version"
-        [ "$(readlink "$so")" = "libfixedtext.so.1" ] || fail "libfixedtext.so is not a link to .so.1"
+        [ "$(readlink "$so.$major")" = "libfixedtext.so.$version" ] || fail "libfixedtext.so.$major is not a link to .so.$version"
+        [ "$(readlink "$so")" = "libfixedtext.so.$major" ] || fail "libfixedtext.so is not a link to .so.$major"
         [ ! -e "$prefix/$libdir/libfixedtext.a" ] || fail "a shared build installed libfixedtext.a"
         local soname
         soname="$(readelf -d "$so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"
-        [ "$soname" = "libfixedtext.so.1" ] || fail "SONAME is '$soname'"
+        [ "$soname" = "libfixedtext.so.$major" ] || fail "SONAME is '$soname'"
         # Only the interface is exported: names in namespace fixedtext that the installed headers
         # declare, and a few that every consumer calls.
         nm -D --defined-only -C "$so.$version" | cut -d' ' -f3- | sort >"$work/exported.txt"
@@ -177,7 +178,6 @@ use_installed() {
     grep -qF "fixedtext $version found in $prefix/$libdir/cmake/fixedtext" "$work/configure.log" ||
         fail "find_package did not take fixedtext $version from the prefix: $(grep 'found in' "$work/configure.log")"
     build_and_test_consumer "$work/find_package"
-    local major="${version%%.*}"
     if configure_consumer "$work/next_major" -DFIXEDTEXT_ROUTE=find_package -DCMAKE_PREFIX_PATH="$prefix" \
         -DFIXEDTEXT_REQUIRED_VERSION="$((major + 1)).0" >"$work/next-major.log" 2>&1; then
         fail "find_package(fixedtext $((major + 1)).0) accepted version $version"

@@ -123,11 +123,11 @@ grep -qF "found in $merged/$lib/cmake/fixedtext" "$work/consumer-configure.log" 
     fail "the consumer did not take the packaged library: $(grep 'found in' "$work/consumer-configure.log")"
 run consumer-build.log cmake --build "$work/consumer" -j4
 run consumer-test.log env LD_LIBRARY_PATH="$merged/$lib" ctest --test-dir "$work/consumer" --output-on-failure
-needed="$(readelf -d "$work/consumer/write_table" | grep -c 'NEEDED.*\[libfixedtext\.so\.1\]' || true)"
+needed="$(readelf -d "$work/consumer/write_table" | grep -c "NEEDED.*\[libfixedtext\.so\.$major\]" || true)"
 if [ "$linkage" = shared ]; then
-    [ "$needed" = 1 ] || fail "the consumer of libfixedtext-dev does not need libfixedtext.so.1"
+    [ "$needed" = 1 ] || fail "the consumer of libfixedtext-dev does not need libfixedtext.so.$major"
 else
-    [ "$needed" = 0 ] || fail "the consumer of the static libfixedtext-dev needs libfixedtext.so.1"
+    [ "$needed" = 0 ] || fail "the consumer of the static libfixedtext-dev needs libfixedtext.so.$major"
 fi
 
 # No package carries lintian overrides.

@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: MIT
-"""savetxt against numpy.savetxt and pandas.DataFrame.to_csv on the same array, in one run.
+"""savetxt against numpy.savetxt and pandas.DataFrame.to_csv, and loadtxt against numpy.loadtxt
+and pandas.read_fwf, on the same array and file, in one run.
 
-    PYTHONPATH=build/default/python python3 python/benchmarks/bench_savetxt.py [--rows N] [--repeat K]
+    PYTHONPATH=build/default/python python3 python/benchmarks/bench_text.py [--rows N] [--repeat K]
 
-Prints the median and the spread (min-max) of K runs for each writer, the ratios of the medians
-to fixedtext.savetxt on one thread, and the peak resident memory of the process.
+Prints the median and the spread (min-max) of K runs for each, the ratios of the medians to
+fixedtext's, the speed-up of savetxt on --threads threads on --big-rows rows, and the peak
+resident memory of the process.
 """
 import argparse
 import os
@@ -52,6 +54,22 @@ def main():
     results = {name: timed(write, options.repeat) for name, write in writers.items()}
     base = results["fixedtext.savetxt"][0]
     print(f"{options.rows} x 3 float64, (3F12.6) / %12.6f, {options.repeat} runs, load {os.getloadavg()[0]:.1f}")
+    for name, (median, low, high) in results.items():
+        print(f"  {name:20} {median * 1e3:9.1f} ms  ({low * 1e3:.1f}-{high * 1e3:.1f})  {median / base:6.1f}x")
+
+    fixedtext.savetxt(path, X, "(3F12.6)")
+    readers = {"fixedtext.loadtxt": lambda: fixedtext.loadtxt(path, "(3F12.6)"),
+               "numpy.loadtxt": lambda: np.loadtxt(path)}
+    try:
+        import pandas
+
+        readers["pandas.read_fwf"] = lambda: pandas.read_fwf(path, widths=[12, 12, 12], header=None)
+    except ImportError:
+        pass
+    assert np.array_equal(fixedtext.loadtxt(path, "(3F12.6)"), np.loadtxt(path))
+    results = {name: timed(read, options.repeat) for name, read in readers.items()}
+    base = results["fixedtext.loadtxt"][0]
+    print(f"reading it back, {os.path.getsize(path) / 1e6:.0f} MB")
     for name, (median, low, high) in results.items():
         print(f"  {name:20} {median * 1e3:9.1f} ms  ({low * 1e3:.1f}-{high * 1e3:.1f})  {median / base:6.1f}x")
 
