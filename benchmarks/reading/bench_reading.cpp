@@ -2,7 +2,8 @@
 // bench_reading: one field read into a double or an int, by fixedtext and by the usual tools, on
 // the same characters: 4096 different fields, visited in turn, so that no branch learns one.
 // fixedtext is measured twice: the whole statement (scan of a one-field record) and the field
-// alone (field reading and the decimal-to-binary conversion, as the statement runs them).
+// alone (field reading and the decimal-to-binary conversion, as the statement runs them:
+// read_real_value).
 // fast_float (Debian's libfast-float-dev) is the anchor where it is installed.
 #include <array>
 #include <charconv>
@@ -17,8 +18,8 @@
 
 #include "fixedtext/format.hpp"
 #include "fixedtext/scan.hpp"
-#include "reading/decimal_to_real.hpp"
 #include "reading/field_reading.hpp"
+#include "reading/real_value.hpp"
 
 #if __has_include(<fast_float/fast_float.h>)
 #include <fast_float/fast_float.h>
@@ -107,10 +108,8 @@ void real_field_alone(benchmark::State& state) {
     std::size_t i = 0;
     double x = 0;
     for (auto _ : state) {
-        fixedtext::detail::real_field field;
-        (void)fixedtext::detail::read_real_field(set.fields[i], reading, digits, field);
-        (void)fixedtext::detail::decimal_to_real<double>(field.value, fixedtext::detail::read_rounding::nearest_even,
-                                                         x);
+        (void)fixedtext::detail::read_real_value(set.fields[i], reading, fixedtext::detail::read_rounding::nearest_even,
+                                                 digits, x);
         benchmark::DoNotOptimize(x);
         i = (i + 1) % field_count;
     }
@@ -175,9 +174,7 @@ void integer_field_alone(benchmark::State& state) {
     std::size_t i = 0;
     int n = 0;
     for (auto _ : state) {
-        fixedtext::detail::decimal_integer value;
-        (void)fixedtext::detail::read_decimal_integer(set.fields[i], {}, value);
-        (void)fixedtext::detail::store_integer(value, &n, sizeof n, true);
+        (void)fixedtext::detail::read_integer_value(set.fields[i], {}, &n, sizeof n, true);
         benchmark::DoNotOptimize(n);
         i = (i + 1) % field_count;
     }

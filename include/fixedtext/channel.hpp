@@ -35,7 +35,10 @@ inline constexpr std::string_view line_terminator =
 
 /// Threads: any of these may run in several threads at once; a statement owns its channel from
 /// its first call to its last (st_write .. st_write_done, the whole of st_open or st_close), so
-/// records never mix. The calls of one record frame come from one thread.
+/// records never mix. The calls of one record frame come from one thread. fork() may be called
+/// from any thread at any time: every channel is written out just before it, so the child starts
+/// with nothing buffered (no record is written twice), and no lock that another thread held is
+/// left held in the child.
 ///
 /// Connects s.unit to the file named s.file_name (trailing blanks dropped): created if missing,
 /// never emptied at open; the first completed record cuts whatever followed it. Fails on a
@@ -47,7 +50,9 @@ void st_open(const statement& s);
 void st_close(const statement& s);
 
 /// Begins a write statement on s.unit: st_write, any number of write_block, one st_write_done.
-/// Fails on a unit that is not connected or is connected for reading.
+/// Fails on a unit that is not connected or is connected for reading, and at once on a unit whose
+/// write-out the system refused before (a later record would leave a hole where the lost ones
+/// belong) until it is closed.
 void st_write(const statement& s);
 /// Reserves n characters at the end of the current record and gives back where they go. Fails
 /// with "End of record" past the record length of a file channel, or when storage for the record
@@ -64,11 +69,14 @@ void st_write_done(const statement& s);
 /// A list-directed text record: one blank, then the text in full. Fails as the record frame does.
 void write_text_record(const statement& s, std::string_view text);
 
-/// Writes out the stream buffer of every connected channel, in ascending unit number. Fails,
-/// without a locus line, when a buffer cannot be written out (after visiting every channel).
+/// Writes out the stream buffer of every connected channel: the files in ascending unit number,
+/// then the standard channels, so that a console on a closed pipe (whose SIGPIPE ends the
+/// process) keeps no file from its records. Fails, without a locus line, when a buffer cannot
+/// be written out (after visiting every channel).
 void flush_all_channels();
-/// Disconnects every channel, the standard ones included (their descriptors stay open). Runs at
-/// every process end. Fails as flush_all_channels does.
+/// Disconnects every channel in the same order, the standard ones included (their descriptors
+/// stay open); the channels of fixedtext::format and format_to belong to their threads and stay.
+/// Runs at every process end. Fails as flush_all_channels does.
 void close_all_channels();
 
 }  // namespace fixedtext

@@ -45,9 +45,22 @@ enum exit_status : int {
 /// As above, with the system's description of error_number as the message (code os_failure).
 [[noreturn]] void fail_statement_errno(const statement& s, int error_number);
 
-/// A write-out the system refused: as fail_statement_errno, with a note on the failure line when
-/// the file was left ending in part of a record that could not be cut away.
-[[noreturn]] void fail_refused_write(const statement& s, int error_number, bool partial_record_left);
+/// What a write-out that the system refused cost the connection.
+struct write_loss {
+    /// The completed records that never reached the file, numbered from 1 at the connection's
+    /// first record; 0 and 0 when none were.
+    std::uint64_t first_record = 0;
+    std::uint64_t last_record = 0;
+    /// The file ends in part of a record that could not be cut away.
+    bool partial_record_left = false;
+    /// The write-out failed before this statement, which the connection refuses for that reason.
+    bool refused_earlier = false;
+};
+
+/// A write-out the system refused: as fail_statement_errno, with notes on the failure line that
+/// name the records lost, a file left ending in part of a record, or a refusal for an earlier
+/// failure ("No space left on device (records 590 to 623 were not written)").
+[[noreturn]] void fail_refused_write(const statement& s, int error_number, const write_loss& lost);
 
 /// Storage that could not be obtained: "Operating system error: ..." and the message; status 1.
 [[noreturn]] void fail_os(std::string_view message);

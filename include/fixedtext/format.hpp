@@ -90,11 +90,14 @@ struct iterator_sink {
 /// show it at compile time), and storage that cannot be had. The failure report's locus is the
 /// caller's file name and line.
 ///
-/// Thread safety: each thread formats through a channel of its own, which lives in the channel
-/// table shared with every other channel; calls from several threads at once are safe only as
-/// far as that table is (channel.hpp). Exception guarantee (when failures throw): basic; the
-/// records completed before the failing one have been written through out, nothing of the
-/// failing one. Exceptions thrown by out itself pass through.
+/// Thread safety: each thread formats through channels of its own, which no other thread takes
+/// and which closing the program's units leaves alone; calls from several threads at once are
+/// safe. out may itself call format or format_to (and so may the code that makes an item), up to
+/// 8 statements deep on one thread; each runs on its own channel and leaves the one it interrupts
+/// whole, and a ninth fails. Exception guarantee (when failures throw): basic; the records
+/// completed before the failing one have been written through out, nothing of the failing one.
+/// Exceptions thrown by out itself pass through the same way: the record under way is dropped
+/// and nothing stays locked.
 template <typename Out, typename... Values>
 Out format_to(Out out, format_string<Values...> record_format, const Values&... values) {
     detail::iterator_sink<Out> sink{std::move(out)};

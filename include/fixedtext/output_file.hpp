@@ -80,7 +80,11 @@ struct file_options {
 /// failure_mode::end_process it reports on standard error and ends the process, as every
 /// statement of the programs does; under failure_mode::throw_exception it throws
 /// fixedtext::failure, whose locus is the caller's file name and line, and the file keeps
-/// exactly the records completed before the failure.
+/// exactly the records completed before the failure, in whole records from the first. When the
+/// system refuses a write-out (a full disk, a size limit), completed records that were still
+/// buffered never reach the file: the failure names them ("No space left on device (records 590
+/// to 623 were not written)"), and the object refuses every later record at once, with the same
+/// system text, until it is closed, so that the file never has a hole where they belong.
 ///
 /// Thread safety: one object is used by one thread at a time; different objects, and any other
 /// channel, may be used by different threads at once (each statement holds its own channel's
@@ -110,9 +114,11 @@ public:
                          source_location where = source_location::current())
         : output_file(std::string_view(detail::path_bytes(path)), options, where) {}
 
-    /// Writes to a descriptor the program keeps open. Writing starts from its current position,
-    /// nothing is cut, and the descriptor is left open at close. Buffered unless it is a terminal; the bytes reach it
-    /// at flush() and close(). Fails when fd is not an open descriptor ("Bad file descriptor"). Exception guarantee:
+    /// Writes to a descriptor the program keeps open. Writing starts from its position at the
+    /// first write-out (from the file's end then, when it appends), nothing cut, the descriptor
+    /// left open at close. A write-out refused part-way cuts back to the last whole record, never
+    /// below there. Buffered unless it is a terminal; the bytes reach it at flush() and close().
+    /// Fails when fd is not an open descriptor ("Bad file descriptor"). Exception guarantee:
     /// strong.
     explicit output_file(lent_descriptor fd, failure_mode mode = current_failure_mode(),
                          source_location where = source_location::current());
@@ -146,7 +152,8 @@ public:
     /// Fails on a malformed run-time format, an item that does not suit its descriptor, a write
     /// the system refuses, a file opened read-only ("Cannot write to file opened for READ"), and
     /// a closed or moved-from object ("Unit is not connected"). Exception guarantee: basic; the
-    /// failing record is dropped whole and the file takes the next record.
+    /// failing record is dropped whole and the file takes the next record, unless a write-out
+    /// was refused (see the class): then every later record fails at once until close().
     template <typename... Values>
     void write(format_string<Values...> record_format, const Values&... values) {
         const detail::interface_scope in_interface(mode_);
@@ -160,8 +167,9 @@ public:
     void write_text(std::string_view text, source_location where = source_location::current());
 
     /// Hands the bytes still buffered to the system. Fails when the system refuses them (its
-    /// description of the error) or the object is closed. Exception guarantee: basic; the
-    /// buffered bytes are dropped either way.
+    /// description of the error, naming the records lost) or the object is closed. Exception
+    /// guarantee: basic; the buffered bytes are dropped either way, and after a refusal the file
+    /// takes no record until close().
     void flush(source_location where = source_location::current());
 
     /// Writes out and closes the file (a lent descriptor stays open). Afterwards the object is

@@ -47,6 +47,14 @@ private:
 
 /// Edits the items under record_format on channel s.unit. It writes one record, and more through
 /// "/" and format reversion.
+///
+/// The item_source and range forms run the program's code (conversions to items, the range's
+/// iterator) while they hold the channel. That code may throw: the exception passes through, the
+/// record under way is dropped (the records completed before it stay) and the channel is let go.
+/// It may run format, format_to and statements into text buffers, which leave this statement's
+/// record whole; any other statement it begins on this thread fails ("Statement begun inside
+/// another statement of this thread; ..."), and when the program catches that failure this
+/// statement goes on whole.
 void format_record(const statement& s, std::string_view record_format, std::span<const item> items);
 /// The same with the items handed over by an item_source.
 void format_record(const statement& s, std::string_view record_format, item_source items);

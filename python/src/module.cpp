@@ -124,8 +124,8 @@ py::str format(const std::string& record_format, const py::args& values) {
         const detail::interface_scope throwing(failure_mode::throw_exception);
         try {
             const detail::record_sink sink{&append_record, &text};  // must outlive the channel
-            const detail::sink_channel channel(sink);
-            format_record(statement{channel.unit(), {}, 0, {}}, record_format, std::span<const item>(gathered.items));
+            detail::sink_channel channel(sink);
+            channel.write(statement{channel.unit(), {}, 0, {}}, record_format, std::span<const item>(gathered.items));
         } catch (const fixedtext::failure& failure) {
             failed = carried_failure{failure.code(), failure.status(), failure.message(), failure.what()};
         }
@@ -174,10 +174,10 @@ std::optional<carried_failure> format_rows_into(std::string& text, const array_c
     const detail::interface_scope throwing(failure_mode::throw_exception);
     try {
         const detail::record_sink sink{&append_record, &text};  // must outlive the channel
-        const detail::sink_channel channel(sink);
+        detail::sink_channel channel(sink);
         for (std::size_t r = first; r < last; ++r) {
             columns.row_items(r, row, scratch);
-            format_record(statement{channel.unit(), {}, 0, {}}, record_format, std::span<const item>(row));
+            channel.write(statement{channel.unit(), {}, 0, {}}, record_format, std::span<const item>(row));
         }
     } catch (const fixedtext::failure& failure) {
         return carried_failure{failure.code(), failure.status(), failure.message(), failure.what()};

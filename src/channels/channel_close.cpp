@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // st_close, and the flush and close of every channel: before a shell command and at process end.
+#include <initializer_list>
 #include <mutex>
 
 #include "channels/channel_table.hpp"
@@ -21,12 +22,30 @@ void close_connected(const statement& s, channel& c) {
     hold_channel(c);
     int error = 0;
     // The entry stays while the failure is reported, so that the report names the file.
-    if (!close_stream(c, &error)) fail_refused_write(s, error, c.byte_stream.partial_record_left);
+    if (!close_stream(c, &error)) fail_refused_write(s, error, loss_of(c));
     remove_channel(c);
     release_channel();
 }
 
-bool close_every_channel(int& error, bool& partial_record_left, bool process_ends) {
+namespace {
+
+// With the table's lock held: the connected channels but the threads' own, the files before the
+// standard ones, each group in ascending number. visit may remove the channel it is given.
+template <typename Visit>
+void visit_files_then_standard(Visit visit) {
+    for (const bool standard : {false, true}) {
+        channel* c = table().connected;
+        while (c != nullptr) {
+            channel* const next = c->next;
+            if (c->standard == standard && !c->thread_own) visit(*c);
+            c = next;
+        }
+    }
+}
+
+}  // namespace
+
+bool close_every_channel(int& error, write_loss& lost, bool process_ends) {
     end_statement();
     const table_hold hold;
     // Under the same hold, so that no statement of another thread finds its channel gone and
@@ -34,17 +53,17 @@ bool close_every_channel(int& error, bool& partial_record_left, bool process_end
     if (process_ends) table().ended = true;
     bool closed = true;
     // Every channel is closed even after one fails, so that the others keep their records.
-    while (channel* first = table().connected) {
-        first->lock.lock();
+    visit_files_then_standard([&](channel& c) {
+        c.lock.lock();
         int close_error = 0;
-        if (!close_stream(*first, &close_error) && closed) {
+        if (!close_stream(c, &close_error) && closed) {
             closed = false;
             error = close_error;
-            partial_record_left = first->byte_stream.partial_record_left;
+            lost = detail::loss_of(c);
         }
-        remove_channel(*first);
-        first->lock.unlock();
-    }
+        remove_channel(c);
+        c.lock.unlock();
+    });
     return closed;
 }
 
@@ -61,31 +80,29 @@ void st_close(const statement& s) {
 void flush_all_channels() {
     bool flushed = true;
     int failure = 0;
-    bool partial_record_left = false;
+    write_loss lost;
     detail::end_statement();
     {
         const detail::table_hold hold;
-        for (detail::channel* c = detail::table().connected; c != nullptr; c = c->next) {
-            const std::lock_guard<detail::channel_mutex> held(c->lock);
-            if (c->bytes == nullptr) continue;
+        detail::visit_files_then_standard([&](detail::channel& c) {
+            const std::lock_guard<detail::channel_mutex> held(c.lock);
+            if (c.bytes == nullptr) return;
             int error = 0;
-            if (c->bytes->flush(&error) != 0 && flushed) {
+            if (c.bytes->flush(&error) != 0 && flushed) {
                 flushed = false;
                 failure = error;
-                partial_record_left = c->byte_stream.partial_record_left;
+                lost = detail::loss_of(c);
             }
-        }
+        });
     }
     // Reported without a locus: no statement of the program's own failed.
-    if (!flushed) fail_refused_write(statement{}, failure, partial_record_left);
+    if (!flushed) fail_refused_write(statement{}, failure, lost);
 }
 
 void close_all_channels() {
     int error = 0;
-    bool partial_record_left = false;
-    if (!detail::close_every_channel(error, partial_record_left)) {
-        fail_refused_write(statement{}, error, partial_record_left);
-    }
+    write_loss lost;
+    if (!detail::close_every_channel(error, lost)) fail_refused_write(statement{}, error, lost);
 }
 
 }  // namespace fixedtext

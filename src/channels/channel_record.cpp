@@ -67,6 +67,13 @@ void fail_write_on_read_channel(const statement& s) {
     fail_statement(s, action_failure, "Cannot write to file opened for READ");
 }
 
+// Records after a lost write-out would leave a hole in the file where the lost ones belong.
+void fail_refused_earlier(const statement& s, const channel& c) {
+    write_loss refused;
+    refused.refused_earlier = true;
+    fail_refused_write(s, c.bytes->refusal, refused);
+}
+
 }  // namespace detail
 
 void st_write(const statement& s) { detail::begin_write(s); }
@@ -100,7 +107,7 @@ void st_write_done(const statement& s) {
     emit_record(c, s);
     cut_stale_content(c, s);
     detail::begin_record(c);
-    detail::end_statement();
+    detail::release_channel();
 }
 
 format_cache& st_format_cache(const statement& s) { return detail::statement_channel(s).formats; }

@@ -43,7 +43,9 @@ void connect_standard_channel(std::int32_t number, const char* name, int fd, cha
     c.name = static_bytes(const_cast<char*>(name));
     c.name_length = std::strlen(name);
     const platform::file_status status = platform::status_of(fd);
-    open_stream(c.byte_stream, fd, shape_of_descriptor(fd, status), buffer_room);
+    stream_shape shape = shape_of_descriptor(fd, status);
+    shape.lent = true;  // the process's own, for the library to write to
+    open_stream(c.byte_stream, fd, shape, buffer_room);
     c.bytes = &c.byte_stream;
     c.action = action;
     c.end_of_file = end_of_file;
@@ -65,25 +67,67 @@ bool connected_channel_name(std::int32_t unit, std::string_view& name) {
     return true;
 }
 
-void release_held_locks() {
-    release_channel();
+void release_table_if_held() {
     if (holds_table) {
         holds_table = false;
         table().lock.unlock();
     }
 }
 
-bool close_at_process_end(int& error, bool& partial_record_left) {
+// The way out of the process follows: the channels of statements that a nested one interrupted
+// go too, so that every channel can be closed.
+void release_held_locks() {
+    release_channel();
+    statement_scope::release_kept_channels();
+    release_table_if_held();
+}
+
+bool close_at_process_end(int& error, write_loss& lost) {
     release_held_locks();
-    return close_every_channel(error, partial_record_left, true);
+    return close_every_channel(error, lost, true);
 }
 
 // A failure thrown from a statement: the record under way is dropped while its channel is still
-// held, then every lock goes, so that the report may take the table's lock and the channel takes
-// the next statement with nothing of the failed record written.
+// held, then its locks go, so that the report may take the table's lock and the channel takes
+// the next statement with nothing of the failed record written. The statements it is nested in
+// keep theirs: the exception passes through them, or the program's code catches it in between.
 void abandon_statement_under_way() {
     if (channel* c = held_channel) c->record_used = 0;
-    release_held_locks();
+    release_channel();
+    release_table_if_held();
+}
+
+// fork() copies the process as it stands: a lock that another thread holds would stay held in the
+// child for ever, and bytes still buffered would be written out by both processes. So the thread
+// that forks takes every lock, in the lock order, and writes out every channel; both processes
+// then let go. The channels of this thread's own statements under way (a fork from an item's
+// conversion) are held already. The threads' own record channels hold no bytes between records.
+template <typename Visit>
+void for_each_fork_lock(Visit visit) {
+    channel_table& t = *started_table;
+    for (channel* c = t.connected; c != nullptr; c = c->next) {
+        if (!statement_scope::holds(*c)) visit(*c);
+    }
+    // A closed channel's lock is taken for a moment by a thread whose recent channel it was.
+    for (channel* c = t.unused; c != nullptr; c = c->next) visit(*c);
+}
+
+thread_local bool fork_took_table = false;
+
+void before_fork() {
+    fork_took_table = !holds_table;
+    if (fork_took_table) started_table->lock.lock();
+    for_each_fork_lock([](channel& c) { c.lock.lock(); });
+    for (channel* c = started_table->connected; c != nullptr; c = c->next) {
+        // A refused write-out drops the bytes as at any flush; the failure shows at the next one.
+        int ignored = 0;
+        if (c->bytes != nullptr) c->bytes->flush(&ignored);
+    }
+}
+
+void after_fork() {
+    for_each_fork_lock([](channel& c) { c.lock.unlock(); });
+    if (fork_took_table) started_table->lock.unlock();
 }
 
 channel_table* start_library() {
@@ -97,6 +141,8 @@ channel_table* start_library() {
                              stderr_record_buffer_size, stderr_buffer);
     register_channel_hooks(
         {connected_channel_name, close_at_process_end, release_held_locks, abandon_statement_under_way});
+    // Without it a fork still works, only as it did before the handler: nothing to report here.
+    platform::at_fork(before_fork, after_fork, after_fork);
     return started_table;
 }
 
@@ -138,6 +184,7 @@ channel* make_channel() {
     if (channel* reused = t.unused) {
         t.unused = reused->next;
         reused->next = nullptr;
+        reused->thread_own = false;
         return reused;
     }
     void* room = platform::system_calls_in_use().allocate(sizeof(channel));
@@ -178,7 +225,61 @@ void hold_channel(channel& c) {
     held_channel = &c;
 }
 
+constinit thread_local statement_scope* statement_scope::innermost_scope = nullptr;
+
+void statement_scope::let_go_of_unended_frame() {
+    release_channel();
+    outer_ = nullptr;
+}
+
+void statement_scope::abandon_held_channel() {
+    held_channel->record_used = 0;
+    release_channel();
+}
+
+void statement_scope::release_kept_channels() {
+    for (statement_scope* s = innermost_scope; s != nullptr; s = s->enclosing_) {
+        if (channel* c = s->outer_) {
+            s->outer_ = nullptr;
+            c->lock.unlock();
+        }
+    }
+    // The way out closes every channel: no statement is under way any longer.
+    innermost_scope = nullptr;
+}
+
+bool statement_scope::holds(const channel& c) {
+    if (held_channel == &c) return true;
+    for (const statement_scope* s = innermost_scope; s != nullptr; s = s->enclosing_) {
+        if (s->outer_ == &c) return true;
+    }
+    return false;
+}
+
+void fail_nested_statement(const statement& s) {
+    // A scope of its own keeps the interrupted statement's channel out of the failure's reach.
+    const statement_scope own(&s);
+    // The locus without the unit: naming its file would wait for the table's lock while the
+    // interrupted statement still holds its channel, against the lock order.
+    statement located = s;
+    located.unit = internal_unit;
+    fail_statement(located, bad_option_failure,
+                   "Statement begun inside another statement of this thread; only format, format_to and "
+                   "text buffers may be nested");
+}
+
+channel* leave_held_channel(const statement& s) {
+    if (const statement_scope* scope = statement_scope::innermost()) {
+        if (scope->runs(s) && held_channel->number == s.unit) return held_channel;
+        fail_nested_statement(s);
+    }
+    release_channel();
+    return nullptr;
+}
+
 channel& statement_channel(const statement& s) {
+    if (const statement_scope* scope = statement_scope::innermost(); scope != nullptr && !scope->runs(s)) [[unlikely]]
+        fail_nested_statement(s);
     if (channel* c = held_channel) {
         if (c->number == s.unit && c->connected) return *c;
         // A statement left without its end does not keep its channel.
@@ -198,7 +299,12 @@ channel& statement_channel(const statement& s) {
     return *c;
 }
 
-void end_statement() { release_channel(); }
+void end_statement() {
+    // Inside a statement scope, an operation that takes the table's lock would wait for it while
+    // the interrupted statement holds its channel.
+    if (statement_scope::innermost() != nullptr) fail_nested_statement(statement{});
+    release_channel();
+}
 
 // The process is ending and its channels are closed: a statement of another thread waits for
 // the end instead of failing on a channel that the end took away, or opening one never closed.

@@ -11,6 +11,7 @@
 #include "channels/private_channels.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
+#include "fixedtext/record.hpp"
 #include "stream/stream.hpp"
 
 namespace fixedtext::detail {
@@ -46,14 +47,23 @@ int sink_close(stream&, int*) { return 0; }
 
 const stream_operations sink_operations = {sink_write, sink_tell, sink_truncate, sink_flush, sink_close};
 
-// Made at the thread's first format statement, removed when the thread ends.
-struct thread_sink_channel {
-    std::int32_t unit = no_private_unit;
-    ~thread_sink_channel() {
-        if (unit != no_private_unit) forget_unit(unit);
+// A thread's own record channels, one for each depth of nesting, made at its first statement of
+// that depth and freed when the thread ends.
+struct thread_sink_channels {
+    channel* at[deepest_sink_nesting] = {};
+    thread_sink_channels() = default;
+    thread_sink_channels(const thread_sink_channels&) = delete;
+    thread_sink_channels& operator=(const thread_sink_channels&) = delete;
+    ~thread_sink_channels() {
+        for (channel*& c : at) {
+            if (c == nullptr) continue;
+            c->~channel();
+            platform::system_calls_in_use().release(c);
+            c = nullptr;  // a format from a later thread-local's destructor makes one anew
+        }
     }
 };
-thread_local thread_sink_channel sink_channel_of_thread;
+thread_local thread_sink_channels sink_channels_of_thread;
 
 // A channel of the library's own, in the table, held by this thread; with the table's lock held.
 channel& made_private_channel(std::int32_t unit) {
@@ -80,25 +90,34 @@ std::int32_t unit_taken(const statement& s) {
     return unit;
 }
 
-// Also made again when the program closed every channel since the thread's last statement.
-std::int32_t thread_sink_unit() {
-    thread_sink_channel& own = sink_channel_of_thread;
-    end_statement();
-    const table_hold hold;
-    wait_if_process_ends();
-    if (own.unit != no_private_unit && find_channel(own.unit) != nullptr) return own.unit;
-    const statement s{};
-    const std::int32_t unit = own.unit != no_private_unit ? own.unit : unit_taken(s);
-    channel& c = made_private_channel(unit);
-    c.byte_stream = stream{};
+channel& made_sink_channel(const statement& locus) {
+    const std::int32_t unit = unit_taken(locus);
+    void* room = platform::system_calls_in_use().allocate(sizeof(channel));
+    if (room == nullptr) fail_os("Memory allocation failed");
+    channel& c = *new (room) channel;
+    c.number = unit;
+    c.connected = true;
+    c.action = channel_action::write;
     c.byte_stream.operations = &sink_operations;
     c.byte_stream.owns_descriptor = false;
     c.terminator = "\n";
-    if (!allocate_record_buffer(c, file_record_buffer_size)) fail_os("Memory allocation failed");
+    const bool has_buffer = allocate_record_buffer(c, file_record_buffer_size);
+    if (!has_buffer) {
+        c.~channel();
+        platform::system_calls_in_use().release(room);
+        fail_os("Memory allocation failed");
+    }
     c.bytes = &c.byte_stream;
-    release_channel();
-    own.unit = unit;
-    return unit;
+    return c;
+}
+
+channel& sink_channel_of_depth(int depth, const statement& locus) {
+    if (depth >= deepest_sink_nesting) {
+        fail_statement(locus, bad_option_failure, "format statements nested more than 8 deep on one thread");
+    }
+    channel*& slot = sink_channels_of_thread.at[depth];
+    if (slot == nullptr) slot = &made_sink_channel(locus);
+    return *slot;
 }
 
 }  // namespace
@@ -121,6 +140,7 @@ void connect_lent_descriptor(const statement& s, int fd) {
     stream_shape shape = shape_of_descriptor(fd, status);
     shape.sync_at_close = s.sync_at_close;
     shape.buffer_size = s.buffer_size;
+    shape.lent = true;
     if (!open_stream(c.byte_stream, fd, shape) || !allocate_record_buffer(c, file_record_buffer_size) ||
         !set_name(c, s.file_name)) {
         fail_os("Memory allocation failed");
@@ -136,11 +156,14 @@ void flush_unit(const statement& s) {
     channel& c = statement_channel(s);
     int error = 0;
     if (c.bytes->flush(&error) != 0) fail_refused_write_on(s, c, error);
-    end_statement();
+    release_channel();
 }
 
 // A thrown failure has released every lock this thread held, so both are taken here in order.
+// Inside a statement scope the table cannot be taken: the open or close that failed there as a
+// nested statement never reached the table, and what an earlier open left stays until the end.
 void forget_unit(std::int32_t unit) noexcept {
+    if (statement_scope::innermost() != nullptr) return;
     end_statement();
     const table_hold hold;
     channel* c = find_channel(unit);
@@ -152,10 +175,21 @@ void forget_unit(std::int32_t unit) noexcept {
     c->lock.unlock();
 }
 
-sink_channel::sink_channel(const record_sink& sink) : unit_(thread_sink_unit()), before_(sink_of_thread) {
+sink_channel::sink_channel(const record_sink& sink, const statement& locus)
+    : scope_(nullptr), channel_(&sink_channel_of_depth(scope_.depth(), locus)), before_(sink_of_thread) {
     sink_of_thread = &sink;
 }
 
 sink_channel::~sink_channel() { sink_of_thread = before_; }
+
+void sink_channel::hold_for(const statement& s) {
+    scope_.name_statement(s);
+    hold_channel(*channel_);
+}
+
+void sink_channel::write(const statement& s, std::string_view record_format, std::span<const item> items) {
+    hold_for(s);
+    format_record(s, record_format, items);
+}
 
 }  // namespace fixedtext::detail

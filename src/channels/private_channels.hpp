@@ -5,8 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
+#include "channels/channel_table.hpp"
 #include "fixedtext/format.hpp"
+#include "fixedtext/item.hpp"
 #include "fixedtext/output_file.hpp"
 #include "fixedtext/statement.hpp"
 
@@ -30,20 +34,32 @@ void flush_unit(const statement& s);
 // whose open or close failed.
 void forget_unit(std::int32_t unit) noexcept;
 
-// For its lifetime, the calling thread's own record channel hands its records to sink; unit() is
-// that channel's number, for the statement's record. Not reentrant from within the sink.
+// A statement on one of the calling thread's own record channels, whose records go to sink: the
+// channel of its depth of nesting, so that a format called from within another statement (an
+// item's conversion, an iterator, an output iterator) never touches the channel or the record of
+// the one it interrupts. These channels are not in the channel table: only their thread takes
+// them, and closing the program's units leaves them alone. locus: the statement, for a failure
+// before it has a unit.
 class sink_channel {
 public:
-    explicit sink_channel(const record_sink& sink);
+    explicit sink_channel(const record_sink& sink, const statement& locus = statement{});
     ~sink_channel();
     sink_channel(const sink_channel&) = delete;
     sink_channel& operator=(const sink_channel&) = delete;
 
-    std::int32_t unit() const noexcept { return unit_; }
+    std::int32_t unit() const noexcept { return channel_->number; }
+    // Holds the channel for s, a statement on unit(): its frame finds the channel its own.
+    void hold_for(const statement& s);
+    // format_record of items as the statement s on unit(), its channel held for it.
+    void write(const statement& s, std::string_view record_format, std::span<const item> items);
 
 private:
-    std::int32_t unit_;
+    statement_scope scope_;  // first made, last gone
+    channel* channel_;
     const record_sink* before_;
 };
+
+// How deep format statements may nest on one thread.
+inline constexpr int deepest_sink_nesting = 8;
 
 }  // namespace fixedtext::detail

@@ -31,6 +31,8 @@ inline write_frame begin_write(const statement& s) {
     channel& c = begin_statement(s);
     if (c.action == channel_action::read) [[unlikely]]
         fail_write_on_read_channel(s);
+    if (c.bytes->refusal != 0) [[unlikely]]
+        fail_refused_earlier(s, c);
     begin_record(c);
     return {c, c.formats};
 }

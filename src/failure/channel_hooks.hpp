@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fixedtext/failure.hpp"
+
 namespace fixedtext::detail {
 
 struct channel_hooks {
@@ -14,9 +16,8 @@ struct channel_hooks {
     // under way); false when no channel is connected as unit.
     bool (*connected_name)(std::int32_t unit, std::string_view& name);
     // Writes out and closes every channel without reporting anything; false, with the error number
-    // of the first buffer that could not be written out, when one failed.
-    // partial_record_left: that buffer left its file ending in part of a record.
-    bool (*close_all)(int& error, bool& partial_record_left);
+    // of the first buffer that could not be written out and what that cost, when one failed.
+    bool (*close_all)(int& error, write_loss& lost);
     // Releases the channel locks the calling thread holds, so that its failure can report and the
     // way out can close every channel, its own included.
     void (*release_held)();

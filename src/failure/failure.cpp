@@ -136,7 +136,43 @@ int report_once(int status, Print print) {
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
-constexpr std::string_view partial_record_note = " (the file ends in part of a record)";
+// The system's description of a refused write-out, with what it cost in parentheses: "No space
+// left on device (records 590 to 623 were not written)". Held without storage.
+class refused_write_text {
+public:
+    refused_write_text(int error_number, const write_loss& lost) {
+        const error_description description(error_number);
+        append(description.view());
+        if (lost.refused_earlier) note("an earlier write-out failed: no record is written until the file is closed");
+        if (lost.first_record != 0) {
+            const auto first = static_cast<unsigned long long>(lost.first_record);
+            const auto last = static_cast<unsigned long long>(lost.last_record);
+            char text[80];
+            const int length =
+                first == last ? std::snprintf(text, sizeof text, "record %llu was not written", first)
+                              : std::snprintf(text, sizeof text, "records %llu to %llu were not written", first, last);
+            note(std::string_view(text, length > 0 ? static_cast<std::size_t>(length) : 0));
+        }
+        if (lost.partial_record_left) note("the file ends in part of a record");
+        if (notes_ > 0) append(")");
+    }
+    std::string_view view() const { return {room_, length_}; }
+
+private:
+    void append(std::string_view text) {
+        const std::size_t take = std::min(text.size(), sizeof room_ - length_);
+        std::memcpy(room_ + length_, text.data(), take);
+        length_ += take;
+    }
+    void note(std::string_view text) {
+        append(notes_++ == 0 ? " (" : "; ");
+        append(text);
+    }
+
+    char room_[512];
+    std::size_t length_ = 0;
+    int notes_ = 0;
+};
 
 void report_locus(const statement& s) {
     if (s.source_label.empty()) return;
@@ -202,20 +238,13 @@ void close_channels_at_process_end() {
     ending_here = true;
     leaving.store(true);
     int error = 0;
-    bool partial_record_left = false;
-    if (channels.close_all == nullptr || channels.close_all(error, partial_record_left)) {
+    write_loss lost;
+    if (channels.close_all == nullptr || channels.close_all(error, lost)) {
         if (failed_meanwhile.load()) std::_Exit(exit_recursive_failure);
         return;
     }
-    const error_description description(error);
-    const int status = report_once(exit_runtime_failure, [&] {
-        report_piece piece;
-        piece.append("Tabrix runtime error: ");
-        piece.append(description.view());
-        if (partial_record_left) piece.append(partial_record_note);
-        piece.append("\n");
-        piece.send();
-    });
+    const refused_write_text text(error, lost);
+    const int status = report_once(exit_runtime_failure, [&] { report_line("Tabrix runtime error: ", text.view()); });
     std::_Exit(failed_meanwhile.load() ? exit_recursive_failure : status);
 }
 
@@ -255,14 +284,9 @@ void fail_statement_errno(const statement& s, int error_number) {
     fail_with_text(s, os_failure, description.view());
 }
 
-void fail_refused_write(const statement& s, int error_number, bool partial_record_left) {
-    const error_description description(error_number);
-    if (!partial_record_left) fail_with_text(s, os_failure, description.view());
-    char text[sizeof(error_description) + partial_record_note.size()];
-    const std::string_view described = description.view();
-    std::memcpy(text, described.data(), described.size());
-    std::memcpy(text + described.size(), partial_record_note.data(), partial_record_note.size());
-    fail_with_text(s, os_failure, std::string_view(text, described.size() + partial_record_note.size()));
+void fail_refused_write(const statement& s, int error_number, const write_loss& lost) {
+    const refused_write_text text(error_number, lost);
+    fail_with_text(s, os_failure, text.view());
 }
 
 void fail_os(std::string_view message) {

@@ -42,6 +42,8 @@ const cached_format& format_cache::look_further(std::string_view text) {
     entry.format.parsed = parse_record_format(text);
     entry.format.flat =
         entry.format.parsed.ok ? detail::flat_record_of(entry.format.parsed.format) : detail::flat_record{};
+    entry.format.flat_input =
+        entry.format.parsed.ok ? detail::flat_input_of(entry.format.parsed.format) : detail::flat_input{};
     entry.text.assign(text);
     entry.used = true;
     return entry.format;

@@ -12,6 +12,7 @@
 
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/statement.hpp"
+#include "notation/flat_input.hpp"
 #include "statements/flat_record.hpp"
 
 namespace fixedtext {
@@ -80,10 +81,11 @@ unsigned text_hash(std::string_view text) noexcept {
 // The set of the cache that text belongs to, one of 8.
 inline unsigned format_cache_set(std::string_view text) noexcept { return detail::text_hash<3>(text); }
 
-// A parse as the cache keeps it, with its flat form when it has one.
+// A parse as the cache keeps it, with its flat forms when it has them.
 struct cached_format {
     parse_outcome parsed;
     detail::flat_record flat;
+    detail::flat_input flat_input;  // for an input statement
 };
 
 class format_cache {

@@ -36,6 +36,8 @@ file_status status_of(int fd) {
 
 bool is_terminal(int fd) { return system_calls_in_use().is_terminal(fd); }
 
+bool is_appending(int fd) { return system_calls_in_use().is_appending(fd); }
+
 int duplicate_at_least(int fd, int min_fd, int* error) {
     return repeated([&] { return system_calls_in_use().duplicate_at_least(fd, min_fd, error); }, error);
 }
@@ -53,6 +55,9 @@ int set_length(int fd, file_offset length, int* error) {
 }
 
 int close_descriptor(int fd, int* error) { return system_calls_in_use().close(fd, error); }
+
+signals_held::signals_held() : saved_{} { system_calls_in_use().hold_signals(&saved_); }
+signals_held::~signals_held() { system_calls_in_use().release_signals(&saved_); }
 
 int sync_data(int fd, int* error) {
     return repeated([&] { return system_calls_in_use().sync_data(fd, error); }, error);
@@ -76,6 +81,16 @@ bool working_directory(char* room, std::size_t room_size, int* error) {
 int run_command(const char* command) { return system_calls_in_use().run_command(command); }
 
 int interrupting_signal(int command_status) { return system_calls_in_use().interrupting_signal(command_status); }
+
+void wait_on_word(std::atomic<std::uint32_t>& word, std::uint32_t expected) {
+    system_calls_in_use().wait_on_word(word, expected);
+}
+
+void wake_one_on_word(std::atomic<std::uint32_t>& word) { system_calls_in_use().wake_one_on_word(word); }
+
+int at_fork(void (*prepare)(), void (*parent)(), void (*child)()) {
+    return system_calls_in_use().at_fork(prepare, parent, child);
+}
 
 void end_by_signal(int signal_number) {
     system_calls_in_use().end_by_signal(signal_number);

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The operating-system calls of the library on POSIX systems, one attempt each.
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +107,11 @@ int posix_status(int fd, file_status* status, int* error) {
 
 bool posix_is_terminal(int fd) { return ::isatty(fd) == 1; }
 
+bool posix_is_appending(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_APPEND) != 0;
+}
+
 int posix_duplicate_at_least(int fd, int min_fd, int* error) {
     return failed(::fcntl(fd, F_DUPFD_CLOEXEC, min_fd), error);
 }
@@ -118,6 +128,21 @@ long posix_write(int fd, const void* data, std::size_t size, int* error) {
         return -1;
     }
     return failed(static_cast<long>(::write(fd, data, size)), error);
+}
+
+static_assert(sizeof(sigset_t) <= sizeof(held_signals), "held_signals has room for a signal mask");
+
+void posix_hold_signals(held_signals* saved) {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM}) {
+        sigaddset(&ending, signal_number);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &ending, reinterpret_cast<sigset_t*>(saved->room));
+}
+
+void posix_release_signals(const held_signals* saved) {
+    ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved->room), nullptr);
 }
 
 int posix_sync_data(int fd, int* error) { return failed(::fdatasync(fd), error); }
@@ -184,14 +209,31 @@ void posix_end_by_signal(int signal_number) {
 void* posix_allocate(std::size_t size) { return std::malloc(size); }
 void posix_release(void* storage) { std::free(storage); }
 
+// The kernel compares the word with expected and queues the sleeper in one step, so a wake after
+// the word changed cannot pass it by. An interrupted or spurious return is a return like any other.
+void posix_wait_on_word(std::atomic<std::uint32_t>& word, std::uint32_t expected) {
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void posix_wake_one_on_word(std::atomic<std::uint32_t>& word) {
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+int posix_at_fork(void (*prepare)(), void (*parent)(), void (*child)()) {
+    return ::pthread_atfork(prepare, parent, child);
+}
+
 }  // namespace
 
 const system_calls platform_system_calls = {
     .open = posix_open,
     .status = posix_status,
     .is_terminal = posix_is_terminal,
+    .is_appending = posix_is_appending,
     .duplicate_at_least = posix_duplicate_at_least,
     .write = posix_write,
+    .hold_signals = posix_hold_signals,
+    .release_signals = posix_release_signals,
     .sync_data = posix_sync_data,
     .start_write_back = posix_start_write_back,
     .seek = posix_seek,
@@ -205,6 +247,9 @@ const system_calls platform_system_calls = {
     .end_by_signal = posix_end_by_signal,
     .allocate = posix_allocate,
     .release = posix_release,
+    .wait_on_word = posix_wait_on_word,
+    .wake_one_on_word = posix_wake_one_on_word,
+    .at_fork = posix_at_fork,
 };
 
 const char* describe_system_error(int error_number, char* room, std::size_t room_size) {

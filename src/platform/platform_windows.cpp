@@ -7,10 +7,15 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include <direct.h>
 #include <fcntl.h>
@@ -70,6 +75,9 @@ int windows_status(int fd, file_status* status, int* error) {
 
 bool windows_is_terminal(int fd) { return _isatty(fd) != 0; }
 
+// The runtime keeps a descriptor's append mode to itself.
+bool windows_is_appending(int) { return false; }
+
 int windows_duplicate_at_least(int fd, int min_fd, int* error) {
     // No call takes a lower bound here: keep the low duplicates open until one lands high enough.
     constexpr int most_held = 64;
@@ -118,6 +126,10 @@ int windows_truncate(int fd, file_offset length, int* error) {
     return 0;
 }
 
+// No signal is sent to end a process here.
+void windows_hold_signals(held_signals*) {}
+void windows_release_signals(const held_signals*) {}
+
 int windows_sync_data(int fd, int* error) {
     const int result = _commit(fd);
     if (result != 0) *error = errno;
@@ -162,14 +174,47 @@ void windows_end_by_signal(int signal_number) { std::_Exit(128 + signal_number);
 void* windows_allocate(std::size_t size) { return std::malloc(size); }
 void windows_release(void* storage) { std::free(storage); }
 
+// Every word's sleepers share one place: the word is compared under its mutex, and a wake takes
+// the mutex first, so a wake after the word changed cannot pass a sleeper by. Never destroyed:
+// a thread may still sleep there while the process ends.
+struct sleeping_place {
+    std::mutex guard;
+    std::condition_variable woken;
+};
+
+sleeping_place& place() {
+    alignas(sleeping_place) static unsigned char room[sizeof(sleeping_place)];
+    static sleeping_place* const made = new (room) sleeping_place;
+    return *made;
+}
+
+void windows_wait_on_word(std::atomic<std::uint32_t>& word, std::uint32_t expected) {
+    sleeping_place& p = place();
+    std::unique_lock<std::mutex> guard(p.guard);
+    if (word.load() == expected) p.woken.wait(guard);
+}
+
+// The sleepers of every word share the place: all of them look again.
+void windows_wake_one_on_word(std::atomic<std::uint32_t>&) {
+    sleeping_place& p = place();
+    { const std::lock_guard<std::mutex> guard(p.guard); }
+    p.woken.notify_all();
+}
+
+// No fork on Windows.
+int windows_at_fork(void (*)(), void (*)(), void (*)()) { return 0; }
+
 }  // namespace
 
 const system_calls platform_system_calls = {
     .open = windows_open,
     .status = windows_status,
     .is_terminal = windows_is_terminal,
+    .is_appending = windows_is_appending,
     .duplicate_at_least = windows_duplicate_at_least,
     .write = windows_write,
+    .hold_signals = windows_hold_signals,
+    .release_signals = windows_release_signals,
     .sync_data = windows_sync_data,
     .start_write_back = windows_start_write_back,
     .seek = windows_seek,
@@ -183,6 +228,9 @@ const system_calls platform_system_calls = {
     .end_by_signal = windows_end_by_signal,
     .allocate = windows_allocate,
     .release = windows_release,
+    .wait_on_word = windows_wait_on_word,
+    .wake_one_on_word = windows_wake_one_on_word,
+    .at_fork = windows_at_fork,
 };
 
 const char* describe_system_error(int error_number, char*, std::size_t) {

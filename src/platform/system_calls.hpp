@@ -22,6 +22,11 @@ struct file_status {
     std::uint64_t index = 0;
 };
 
+// The signal mask of a thread, kept by hold_signals for release_signals; room for the platform's.
+struct held_signals {
+    std::uint64_t room[16];
+};
+
 // A failing entry returns -1 (false for working_directory) and sets *error to an errno value.
 struct system_calls {
     // Opens name, creating it when missing with the mode (0666 & ~umask) | 0600, never emptying
@@ -31,11 +36,19 @@ struct system_calls {
     // 0 with the file's kind, size and identity, or -1.
     int (*status)(int fd, file_status* status, int* error);
     bool (*is_terminal)(int fd);
+    // Whether every write to fd lands at the end of its file (O_APPEND); false where the platform
+    // cannot tell.
+    bool (*is_appending)(int fd);
     // A duplicate of fd numbered min_fd or above, not inherited by commands either.
     int (*duplicate_at_least)(int fd, int min_fd, int* error);
     // May write fewer bytes than asked. A FIFO that takes nothing for write_wait_seconds fails
     // with stalled_reader_error.
     long (*write)(int fd, const void* data, std::size_t size, int* error);
+    // Holds back, in the calling thread, the signals that are sent to end a process (SIGHUP,
+    // SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM), keeping its mask in saved; one of them
+    // that arrives meanwhile takes effect at release_signals. Nothing on Windows.
+    void (*hold_signals)(held_signals* saved);
+    void (*release_signals)(const held_signals* saved);
     // Forces the file's data to its device (fdatasync; _commit on Windows).
     int (*sync_data)(int fd, int* error);
     // Starts the write-back of the file's data in [offset, offset + length) to its device and
@@ -61,6 +74,15 @@ struct system_calls {
     // Storage that reports failure with null and never throws; release takes what it gave.
     void* (*allocate)(std::size_t size);
     void (*release)(void* storage);
+    // Sleeps while word holds expected: returns at once when it holds another value, and may
+    // return without a wake; the caller looks again. No time limit: a wake that never comes is a
+    // fault of the caller's protocol, never rescued here.
+    void (*wait_on_word)(std::atomic<std::uint32_t>& word, std::uint32_t expected);
+    // Wakes one thread sleeping in wait_on_word on word, if any.
+    void (*wake_one_on_word)(std::atomic<std::uint32_t>& word);
+    // Has prepare run in the thread that calls fork() just before the fork, then parent in the
+    // parent and child in the child; nothing where the platform has no fork. 0, or an error number.
+    int (*at_fork)(void (*prepare)(), void (*parent)(), void (*child)());
 };
 
 // The library's own error numbers, beside the system's: a FIFO opened with no process reading

@@ -29,6 +29,7 @@
 #include "editing/digit_tables.hpp"
 #include "editing/real/significant_digits.hpp"
 #include "editing/real/wide_product.hpp"
+#include "reading/arithmetic_rounding.hpp"
 #include "reading/decimal_boundary.hpp"
 
 namespace fixedtext::detail {
@@ -274,8 +275,11 @@ bool read_real(const decimal_value& value, Real& out) {
         // Most fields: up to 19 digits (trailing zeros kept) and no extreme, one product.
         if (count <= most_quick_digits && q >= format::least_q && q <= format::greatest_q &&
             value.exponent >= least_quick_power) [[likely]] {
-            quick = round_product<Real>(leading_value(first, static_cast<std::size_t>(count)),
-                                        power_of_ten(static_cast<std::int32_t>(value.exponent)), fixed_mode<mode>{},
+            const std::uint64_t d = leading_value(first, static_cast<std::size_t>(count));
+            if (mode == rounding_mode::nearest && nearest_by_arithmetic(d, value.exponent, value.negative, out)) {
+                return true;
+            }
+            quick = round_product<Real>(d, power_of_ten(static_cast<std::int32_t>(value.exponent)), fixed_mode<mode>{},
                                         value.negative);
         }
         if (quick.decided) [[likely]] {
@@ -293,7 +297,44 @@ bool read_real(const decimal_value& value, Real& out) {
     return true;
 }
 
+template <class Real, rounding_mode mode>
+bool read_quickly(std::uint64_t d, std::int64_t exponent, bool negative, Real& out) {
+    using format = binary_format<Real>;
+    if (d == 0) {
+        out = negative ? -Real{0} : Real{0};
+        return true;
+    }
+    // 10^(q-1) <= d * 10^exponent < 10^q for some q in [exponent + 1, exponent + 20].
+    if (exponent < least_quick_power || exponent + 1 < format::least_q || exponent + 20 > format::greatest_q) {
+        return false;
+    }
+    if (mode == rounding_mode::nearest && nearest_by_arithmetic(d, exponent, negative, out)) return true;
+    const rounding_outcome<typename format::pattern> quick =
+        round_product<Real>(d, power_of_ten(static_cast<std::int32_t>(exponent)), fixed_mode<mode>{}, negative);
+    if (!quick.decided || quick.pattern >= format::infinity) return false;
+    out = std::bit_cast<Real>(static_cast<typename format::pattern>(quick.pattern | (negative ? format::sign_bit : 0)));
+    return true;
+}
+
 }  // namespace
+
+template <class Real>
+bool quick_decimal_to_real(std::uint64_t significand, std::int64_t exponent, bool negative, read_rounding rounding,
+                           Real& out) {
+    switch (rounding) {
+        case read_rounding::nearest_even:
+            return read_quickly<Real, rounding_mode::nearest>(significand, exponent, negative, out);
+        case read_rounding::nearest_away:
+            return read_quickly<Real, rounding_mode::compatible>(significand, exponent, negative, out);
+        case read_rounding::up: return read_quickly<Real, rounding_mode::up>(significand, exponent, negative, out);
+        case read_rounding::down: return read_quickly<Real, rounding_mode::down>(significand, exponent, negative, out);
+        case read_rounding::zero: return read_quickly<Real, rounding_mode::zero>(significand, exponent, negative, out);
+    }
+    return false;
+}
+
+template bool quick_decimal_to_real<float>(std::uint64_t, std::int64_t, bool, read_rounding, float&);
+template bool quick_decimal_to_real<double>(std::uint64_t, std::int64_t, bool, read_rounding, double&);
 
 template <class Real>
 bool decimal_to_real(const decimal_value& value, read_rounding rounding, Real& out) {

@@ -36,4 +36,14 @@ template <class Real>
 extern template bool decimal_to_real<float>(const decimal_value&, read_rounding, float&);
 extern template bool decimal_to_real<double>(const decimal_value&, read_rounding, double&);
 
+/// significand * 10^exponent, negated if negative, rounded under rounding when one product with a
+/// 128-bit power of ten decides it (most values). False, out untouched, for the rest (a value too
+/// near a rounding boundary, one beyond the finite range or at its extremes), which decimal_to_real
+/// then settles from the field's digits.
+template <class Real>
+[[nodiscard]] bool quick_decimal_to_real(std::uint64_t significand, std::int64_t exponent, bool negative,
+                                         read_rounding rounding, Real& out);
+extern template bool quick_decimal_to_real<float>(std::uint64_t, std::int64_t, bool, read_rounding, float&);
+extern template bool quick_decimal_to_real<double>(std::uint64_t, std::int64_t, bool, read_rounding, double&);
+
 }  // namespace fixedtext::detail

@@ -98,23 +98,12 @@ bool read_plain_real(std::string_view field, const real_reading& settings, digit
         fraction = p - fraction_start;
     }
     if (count == 0) return false;
-    std::int64_t exponent = -settings.scale;
-    if (p != end && *p != ' ') {
-        if (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd') ++p;
-        bool exponent_negative = false;
-        if (p != end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
-        const char* const exponent_start = p;
-        std::int64_t value = 0;
-        // A longer exponent is the full reader's, which saturates it.
-        while (p != end && is_digit(*p)) {
-            if (p - exponent_start == 9) return false;
-            value = value * 10 + (*p++ - '0');
-        }
-        if (p == exponent_start) return false;
-        exponent = exponent_negative ? -value : value;
-    }
-    while (p != end && *p == ' ') ++p;
-    if (p != end) return false;
+    // A longer exponent is the full reader's, which saturates it.
+    constexpr std::ptrdiff_t most_exponent_digits = 9;
+    std::int64_t written = 0;
+    bool has_exponent = false;
+    if (!read_plain_field_end(p, end, most_exponent_digits, written, has_exponent)) return false;
+    const std::int64_t exponent = has_exponent ? written : -settings.scale;
     digits.set_size(count);
     out.what = real_field::kind::number;
     out.value = decimal_value{digits.view(), exponent - fraction, negative};

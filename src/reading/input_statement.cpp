@@ -16,9 +16,10 @@
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/input_format.hpp"
 #include "fixedtext/item_descriptors.hpp"
+#include "notation/flat_input.hpp"
 #include "notation/format_cache.hpp"
-#include "reading/decimal_to_real.hpp"
 #include "reading/field_reading.hpp"
+#include "reading/real_value.hpp"
 
 namespace fixedtext::detail {
 
@@ -120,6 +121,22 @@ public:
         }
     }
 
+    // A flat format: the fields in turn, each target element taking the next, a new record after
+    // the last field, as format control would give them.
+    void run_flat(const parsed_format& format, const flat_input& flat, std::span<const target> targets) {
+        target_cursor cursor(targets);
+        std::int32_t item_number = 0;
+        std::uint32_t field_index = 0;
+        while (cursor.remains()) {
+            if (field_index == flat.fields) {
+                next_record();
+                field_index = 0;
+            }
+            read(format.nodes[flat.node_of[field_index++]], cursor, ++item_number);
+            cursor.advance();
+        }
+    }
+
 private:
     void next_record() {
         if (!records_.next_record(record_)) fail_statement(input_statement_at(where_), end_of_file_failure);
@@ -204,11 +221,8 @@ private:
             store_bit_pattern(pattern, at, t.size);
             return;
         }
-        decimal_integer value;
-        check(read_decimal_integer(chars, settings_.blanks, value), first_column, "Bad value during integer read",
-              "Value overflowed during integer read");
-        check(store_integer(value, at, t.size, t.is_signed), first_column, "Bad value during integer read",
-              "Value overflowed during integer read");
+        check(read_integer_value(chars, settings_.blanks, at, t.size, t.is_signed), first_column,
+              "Bad value during integer read", "Value overflowed during integer read");
     }
 
     // Aw: exactly w characters, blanks kept; A without w: the rest of the record.
@@ -225,30 +239,16 @@ private:
 
     void read_real(const format_node& node, std::string_view chars, std::size_t first_column, const target& t,
                    void* at) {
-        real_reading reading;
-        reading.fraction_digits = node.digits;
-        reading.scale = settings_.scale;
-        reading.decimal_symbol = settings_.decimal_symbol;
-        reading.blanks = settings_.blanks;
-        real_field value;
-        check(read_real_field(chars, reading, digits_, value), first_column, "Bad value during floating-point read",
+        const real_reading reading{.fraction_digits = node.digits,
+                                   .scale = settings_.scale,
+                                   .decimal_symbol = settings_.decimal_symbol,
+                                   .blanks = settings_.blanks};
+        const field_status status =
+            t.kind == item_kind::real
+                ? read_real_value(chars, reading, settings_.rounding, digits_, *static_cast<float*>(at))
+                : read_real_value(chars, reading, settings_.rounding, digits_, *static_cast<double*>(at));
+        check(status, first_column, "Bad value during floating-point read",
               "Value overflowed during floating-point read");
-        const bool stored = t.kind == item_kind::real ? store_real(value, *static_cast<float*>(at))
-                                                      : store_real(value, *static_cast<double*>(at));
-        if (!stored) fail_field(first_column, "Value overflowed during floating-point read");
-    }
-
-    template <typename Real>
-    bool store_real(const real_field& value, Real& out) {
-        switch (value.what) {
-            case real_field::kind::infinity:
-                out = value.value.negative ? -std::numeric_limits<Real>::infinity()
-                                           : std::numeric_limits<Real>::infinity();
-                return true;
-            case real_field::kind::not_a_number: out = std::numeric_limits<Real>::quiet_NaN(); return true;
-            case real_field::kind::number: break;
-        }
-        return decimal_to_real<Real>(value.value, settings_.rounding, out);
     }
 
     record_input& records_;
@@ -273,11 +273,18 @@ bool read_statement(record_input& records, format_cache& formats, std::string_vi
     const cached_format& cached = with_storage([&]() -> const cached_format& { return formats.lookup(record_format); });
     if (!cached.parsed.ok) [[unlikely]]
         fail_format(input_statement_at(where), record_format, cached.parsed.failure);
-    if (const format_node* node = unreadable_node(cached.parsed.format)) [[unlikely]]
-        fail_format(input_statement_at(where), record_format, unreadable_failure(*node));
+    const bool flat = cached.flat_input.flat();  // a flat format has nothing unreadable
+    if (!flat) {
+        if (const format_node* node = unreadable_node(cached.parsed.format)) [[unlikely]]
+            fail_format(input_statement_at(where), record_format, unreadable_failure(*node));
+    }
     input_run run(records, record_format, where);
     if (!run.first_record(first)) return false;
-    run.run(cached.parsed.format, targets);
+    if (flat) [[likely]] {
+        run.run_flat(cached.parsed.format, cached.flat_input, targets);
+    } else {
+        run.run(cached.parsed.format, targets);
+    }
     return true;
 }
 

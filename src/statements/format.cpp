@@ -14,9 +14,11 @@ namespace {
 template <typename Items>
 void format_into(const record_sink& sink, std::string_view record_format, const source_location& where, Items items) {
     const interface_scope in_interface(current_failure_mode());
-    const sink_channel channel(sink);
-    format_record(statement{channel.unit(), where.file_name(), static_cast<std::int32_t>(where.line()), {}},
-                  record_format, items);
+    const auto line = static_cast<std::int32_t>(where.line());
+    sink_channel channel(sink, statement{internal_unit, where.file_name(), line, {}});
+    const statement s{channel.unit(), where.file_name(), line, {}};
+    channel.hold_for(s);
+    format_record(s, record_format, items);
 }
 
 }  // namespace

@@ -450,9 +450,24 @@ void format_record(const statement& s, std::string_view record_format, std::span
     run_on_channel(s, record_format, cached.parsed.format, span_items(items));
 }
 
+// The items are made while the channel is held: by the program's conversions and iterator, which
+// may throw or begin statements of their own. A format's statement comes with its scope, and its
+// record channel held, already.
 void format_record(const statement& s, std::string_view record_format, item_source items) {
-    const detail::write_frame frame = detail::begin_write(s);
-    run_on_channel(s, record_format, cached_parse(s, frame.formats, record_format).parsed.format, source_items(items));
+    const auto run = [&] {
+        const detail::write_frame frame = detail::begin_write(s);
+        run_on_channel(s, record_format, cached_parse(s, frame.formats, record_format).parsed.format,
+                       source_items(items));
+    };
+    if (const detail::statement_scope* around = detail::statement_scope::innermost();
+        around != nullptr && around->runs(s)) {
+        run();
+        return;
+    }
+    const detail::statement_scope scope(&s);
+    if (scope.nested()) [[unlikely]]
+        detail::fail_nested_statement(s);
+    run();
 }
 
 void format_record(std::span<char> buffer, const statement& s, std::string_view record_format,

@@ -45,12 +45,52 @@ std::size_t whole_records_in(const stream& s, std::size_t done) {
     return 0;
 }
 
-// A write-out refused part-way leaves a record cut short at the end of the file: a regular file
-// is cut back to whole_end, the end of its last whole record; anything else keeps the bytes.
-void cut_partial_record(stream& s, file_offset whole_end) {
-    if (s.position == whole_end) return;
+// How many records end within bytes [from, to) of the buffer.
+std::uint64_t records_ending_in(const stream& s, std::size_t from, std::size_t to) {
+    std::uint64_t count = 0;
+    for (std::size_t byte = from; byte < to; ++byte) {
+        count += (s.record_ends()[byte / bits_per_word] >> (byte % bits_per_word)) & 1u;
+    }
+    return count;
+}
+
+// Where the connection's writing begins, read once before its first write-out: a descriptor the
+// library opened is where the stream says; a lent one may have been moved by its owner since, and
+// an appending one writes wherever its file ends, which only its first write shows.
+void find_where_writing_begins(stream& s) {
+    if (!s.lent || s.special || !s.seekable()) {
+        s.began_at = s.position;
+        return;
+    }
+    s.appending = platform::is_appending(s.fd);
+    if (s.appending) return;
     int ignored = 0;
-    if (!s.special && s.seekable() && platform::set_length(s.fd, whole_end, &ignored) == 0) {
+    const file_offset position = platform::seek(s.fd, 0, SEEK_CUR, &ignored);
+    if (position >= 0) s.position = position;
+    s.began_at = s.position;
+}
+
+// An appending descriptor's first write shows where the connection began: just before it.
+void place_appending_start(stream& s, long put) {
+    int ignored = 0;
+    const file_offset end = platform::seek(s.fd, 0, SEEK_CUR, &ignored);
+    if (end < 0) return;
+    s.position = end - put;
+    s.began_at = s.position;
+}
+
+// A write-out refused part-way leaves a record cut short at the end of the file: a regular file
+// is cut back to the end of its last whole record, partial bytes before its end; anything else
+// keeps the bytes. The cut never reaches below where the connection began: what lies there is
+// someone else's.
+void cut_partial_record(stream& s, file_offset partial) {
+    if (partial == 0) return;
+    int ignored = 0;
+    // Others may have written to an appending file meanwhile: only the descriptor knows its end.
+    const file_offset end = s.appending ? platform::seek(s.fd, 0, SEEK_CUR, &ignored) : s.position;
+    const file_offset whole_end = end - partial;
+    if (!s.special && s.seekable() && end >= 0 && s.began_at >= 0 && whole_end >= s.began_at &&
+        platform::set_length(s.fd, whole_end, &ignored) == 0) {
         s.length = whole_end;
         s.position = whole_end;
         platform::seek(s.fd, whole_end, SEEK_SET, &ignored);
@@ -59,9 +99,19 @@ void cut_partial_record(stream& s, file_offset whole_end) {
     s.partial_record_left = true;
 }
 
-// from_buffer: the bytes are the buffer, whose record ends are marked; otherwise they are one record.
-int write_fully(stream& s, const void* data, std::size_t size, bool from_buffer, int* error) {
-    const file_offset start = s.position;
+// The stream takes nothing more; the records of the buffer from whole on are lost.
+void refuse_after(stream& s, int error, bool from_buffer, std::size_t whole, std::size_t size) {
+    s.refusal = error;
+    const std::uint64_t lost = from_buffer ? records_ending_in(s, whole, size) : 0;
+    if (lost == 0) return;
+    s.first_lost = s.records - lost + 1;
+    s.last_lost = s.records;
+}
+
+// from_buffer: the bytes are the buffer, whose record ends are marked; otherwise they are one
+// record, the statement's own, which is not yet counted.
+int write_all(stream& s, const void* data, std::size_t size, bool from_buffer, int* error) {
+    if (s.began_at < 0 && !s.appending) find_where_writing_begins(s);
     const char* next = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
@@ -73,15 +123,28 @@ int write_fully(stream& s, const void* data, std::size_t size, bool from_buffer,
         }
         if (put < 0) {
             const std::size_t whole = from_buffer ? whole_records_in(s, done) : 0;
-            cut_partial_record(s, start + static_cast<file_offset>(whole));
+            cut_partial_record(s, static_cast<file_offset>(done - whole));
+            refuse_after(s, *error, from_buffer, whole, size);
             return -1;
         }
+        if (s.appending && s.began_at < 0) place_appending_start(s, put);
         note_written(s, static_cast<std::size_t>(put));
         next += put;
         done += static_cast<std::size_t>(put);
     }
     start_early_write_back(s);
     return 0;
+}
+
+// Every write-out ends at the end of a record, but a kill that comes while one is under way would
+// have the system stop it at a page boundary, in the middle of a record. For a regular file the
+// signals that are sent to end a process wait until the write-out is done, so that a kill leaves
+// whole records. Not for a record larger than the buffer, whose write may take long, nor for a
+// pipe or a terminal, which may wait for their reader for as long as it likes.
+int write_fully(stream& s, const void* data, std::size_t size, bool from_buffer, int* error) {
+    if (s.special || size > s.capacity) return write_all(s, data, size, from_buffer, error);
+    const platform::signals_held held;
+    return write_all(s, data, size, from_buffer, error);
 }
 
 int set_length_of(stream& s, file_offset length, int* error) {
@@ -125,7 +188,9 @@ int finish(stream& s, int written_out, int write_error, int* error) {
 // Unbuffered: every write goes to the descriptor at once.
 
 int unbuffered_write(stream& s, const void* data, std::size_t size, int* error) {
-    return write_fully(s, data, size, false, error);
+    if (write_fully(s, data, size, false, error) != 0) return -1;
+    ++s.records;
+    return 0;
 }
 file_offset unbuffered_tell(const stream& s) { return s.position; }
 int unbuffered_truncate(stream& s, file_offset length, int* error) { return set_length_of(s, length, error); }
@@ -148,7 +213,11 @@ int buffered_write(stream& s, const void* data, std::size_t size, int* error) {
     if (s.pending > 0 && size > s.capacity - s.pending) {
         if (buffered_flush(s, error) != 0) return -1;
     }
-    if (s.pending == 0 && size > s.direct_size()) return write_fully(s, data, size, false, error);
+    if (s.pending == 0 && size > s.direct_size()) {
+        if (write_fully(s, data, size, false, error) != 0) return -1;
+        ++s.records;
+        return 0;
+    }
     if (size == 0) return 0;
     std::memcpy(s.buffer.get() + s.pending, data, size);
     append_record(s, size);
@@ -195,7 +264,14 @@ bool open_stream(stream& s, int fd, const stream_shape& shape, char* buffer_room
     s.special = shape.special;
     s.sync_at_close = shape.sync_at_close;
     s.written = false;
+    s.lent = shape.lent;
+    s.appending = false;
+    s.refusal = 0;
+    s.first_lost = 0;
+    s.last_lost = 0;
     s.partial_record_left = false;
+    s.records = 0;
+    s.began_at = -1;
     s.owns_descriptor = true;
     s.position = shape.position;
     s.written_back = shape.position;

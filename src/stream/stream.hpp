@@ -16,7 +16,9 @@ struct stream;
 // Every call that can fail returns -1 and sets *error to an errno value.
 struct stream_operations {
     // Writes all size bytes (continuing partial writes) or fails. Each write is one record: a
-    // write-out refused part-way cuts a regular file back to the end of its last whole record.
+    // write-out refused part-way cuts a regular file back to the end of its last whole record,
+    // never below where the connection began writing. A refused write-out leaves the stream
+    // refused: the records it could not write are dropped and counted.
     int (*write)(stream& s, const void* data, std::size_t size, int* error);
     platform::file_offset (*tell)(const stream& s);
     int (*truncate)(stream& s, platform::file_offset length, int* error);
@@ -51,6 +53,9 @@ struct stream_shape {
     platform::file_offset position = 0;  // the descriptor's offset
     bool sync_at_close = false;          // force the data to the device at close, once written
     std::size_t buffer_size = 0;         // 0: stream_buffer_size
+    // The library did not open the descriptor (a standard stream, or one the program lends): its
+    // position, or its end when it appends, is read again where the first write-out begins.
+    bool lent = false;
 };
 // Asks the platform: buffered unless a terminal; a length only for a regular file, whose status
 // the caller has already read.
@@ -64,9 +69,20 @@ struct stream {
     bool special = false;
     bool sync_at_close = false;
     bool written = false;  // bytes or a new length reached the descriptor
-    // A refused write-out left part of a record at the end of the file and it could not be cut.
+    bool lent = false;
+    bool appending = false;  // every write lands at the end of the file, wherever others left it
+    // The errno of the write-out that the system refused; from then on the connection takes no
+    // record, so that its file never has a hole. 0: none was.
+    int refusal = 0;
+    // What that write-out cost: the records it lost, numbered as records counts them (0 and 0:
+    // none), and whether the file was left ending in part of a record that could not be cut.
+    std::uint64_t first_lost = 0;
+    std::uint64_t last_lost = 0;
     bool partial_record_left = false;
+    std::uint64_t records = 0;           // handed to the stream since the connection began
     platform::file_offset position = 0;  // of the descriptor; bytes in the buffer lie beyond it
+    // Where this connection's first write-out began; a cut never goes below it. -1: not yet.
+    platform::file_offset began_at = -1;
     // A file synced at close: where the bytes whose write-back has been started end.
     platform::file_offset written_back = 0;
     // capacity bytes; a buffer of another size than stream_buffer_size holds its record ends
@@ -104,6 +120,7 @@ inline char* record_room(stream& s, std::size_t size) {
 }
 // The record filled at record_room counts as written, its end marked as write marks it.
 inline void append_record(stream& s, std::size_t size) {
+    ++s.records;
     s.pending += size;
     const std::size_t bit = s.pending - 1;
     s.record_ends()[bit / 64] |= std::uint64_t{1} << (bit % 64);

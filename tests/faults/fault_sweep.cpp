@@ -237,6 +237,20 @@ struct verdict {
     bool injected = false;
 };
 
+// " (record N was not written)" or " (records N to M were not written)" with N < M, whole.
+bool is_lost_records_note(const string& text) {
+    unsigned long first = 0;
+    unsigned long last = 0;
+    int used = 0;
+    const int length = static_cast<int>(text.size());
+    if (std::sscanf(text.c_str(), " (record %lu was not written)%n", &first, &used) == 1 && used == length) {
+        return first > 0;
+    }
+    used = 0;
+    return std::sscanf(text.c_str(), " (records %lu to %lu were not written)%n", &first, &last, &used) == 2 &&
+           used == length && first > 0 && first < last;
+}
+
 // Checks the report on standard error against the fault that was injected.
 void check_report(const program& prog, const fault_class& fault, const shared_state& st, const string& report,
                   int status, vector<string>& problems) {
@@ -286,7 +300,12 @@ void check_report(const program& prog, const fault_class& fault, const shared_st
         message = fault.persist ? "Permission denied trying to open file '" + target + "'"
                                 : "Cannot write to file opened for READ";
     }
-    if (report_lines.back() != "Tabrix runtime error: " + message) {
+    // A refused write names the completed records that never reached the file.
+    const string failure_line = "Tabrix runtime error: " + message;
+    const bool noted = fault.kind == faults::kind_write && report_lines.back().size() > failure_line.size() &&
+                       report_lines.back().compare(0, failure_line.size(), failure_line) == 0 &&
+                       is_lost_records_note(report_lines.back().substr(failure_line.size()));
+    if (report_lines.back() != failure_line && !noted) {
         problems.push_back("failure line " + show(report_lines.back()) + ", want message " + show(message));
     }
 

@@ -2,6 +2,7 @@
 // Real faults, made real where the suite runs: a file size limit that refuses a write part-way,
 // data that must reach the device at the close, storage limits from the very start, the umask,
 // FIFOs with and without a reader, and a renderer that Ctrl-C ends.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +27,7 @@
 
 #include "faults/preloaded_run.hpp"
 #include "fixedtext/channel.hpp"
+#include "fixedtext/output_file.hpp"
 #include "fixedtext/record.hpp"
 #include "platform/system_calls.hpp"
 #include "support/captured_failures.hpp"
@@ -46,6 +48,19 @@ const string channel_probe = FIXEDTEXT_BIN_DIR "/channel_probe";
 string whole_records_within(const string& content, std::size_t limit) {
     const std::size_t end = content.rfind('\n', limit - 1);
     return end == string::npos ? string() : content.substr(0, end + 1);
+}
+
+std::size_t lines_in(const string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// What a failure says was lost when the records of all beyond the whole ones of kept never
+// reached the file.
+string lost_note(const string& kept, const string& all) {
+    const std::size_t first = lines_in(kept) + 1;
+    const std::size_t last = lines_in(all);
+    if (first == last) return " (record " + std::to_string(first) + " was not written)";
+    return " (records " + std::to_string(first) + " to " + std::to_string(last) + " were not written)";
 }
 
 void limit(int resource, rlim_t value) {
@@ -118,18 +133,22 @@ TEST_F(real_faults, write_refused_part_way_leaves_only_whole_records) {
          1024,
          "06.dat",
          whole_records_within(expected::reference_table(), 1024),
-         "At line 14 of file 06 (unit = 1, file = '06.dat')\nTabrix runtime error: File too large\n"},
+         "At line 14 of file 06 (unit = 1, file = '06.dat')\nTabrix runtime error: File too large" +
+             lost_note(whole_records_within(expected::reference_table(), 1024), expected::reference_table()) + "\n"},
         {"wave_frames",
          wave_frames,
          {},
          1024,
          "30.dat",
          whole_records_within(expected::wave_data(1), 1024),
-         "At line 35 of file 30 (unit = 1, file = '30.dat')\nTabrix runtime error: File too large\n"},
+         "At line 35 of file 30 (unit = 1, file = '30.dat')\nTabrix runtime error: File too large" +
+             lost_note(whole_records_within(expected::wave_data(1), 1024), expected::wave_data(1)) + "\n"},
         {"library file", channel_probe, probe_file, 1000, "f.txt", whole_records_within(all_of_file, 1000),
-         "At line 3 of file probe (unit = 1, file = 'f.txt')\nTabrix runtime error: File too large\n"},
+         "At line 3 of file probe (unit = 1, file = 'f.txt')\nTabrix runtime error: File too large" +
+             lost_note(whole_records_within(all_of_file, 1000), all_of_file) + "\n"},
         {"library console", channel_probe, probe_console, 1000, nullptr, whole_records_within(all_of_console, 1000),
-         "Tabrix runtime error: File too large\n"},
+         "Tabrix runtime error: File too large" +
+             lost_note(whole_records_within(all_of_console, 1000), all_of_console) + "\n"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -147,6 +166,194 @@ TEST_F(real_faults, write_refused_part_way_leaves_only_whole_records) {
     }
     // The cut leaves the other files alone: curve_samples never reached "06.exp".
     EXPECT_FALSE(file("06.exp").has_value());
+}
+
+// ---------------------------------------------------------------------------------------------
+// A full file system (a small tmpfs) and a size limit, met by a file that appends or that the
+// library writes from its start: the file keeps what it held before, then whole records; the
+// failure names the completed records it lost; nothing after them ever lands.
+
+// A tmpfs of size bytes at path for the life of the object; mounted() is false where the suite
+// may not mount one.
+class small_tmpfs {
+public:
+    small_tmpfs(const string& path, std::size_t size) : path_(path) {
+        mkdir(path.c_str(), 0755);
+        mounted_ =
+            geteuid() == 0 &&
+            std::system(
+                ("mount -t tmpfs -o size=" + std::to_string(size) + " tmpfs '" + path + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~small_tmpfs() {
+        if (mounted_) std::system(("umount '" + path_ + "'").c_str());
+    }
+    small_tmpfs(const small_tmpfs&) = delete;
+    small_tmpfs& operator=(const small_tmpfs&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    string path_;
+    bool mounted_ = false;
+};
+
+// The case, in process: an output_file in the throwing mode on a full file system.
+TEST_F(real_faults, output_file_on_a_full_file_system_keeps_whole_records_and_refuses_the_rest) {
+    const small_tmpfs small(base_ + "/small", 64 << 10);
+    if (!small.mounted()) GTEST_SKIP() << "no right to mount a tmpfs here";
+    const string path = base_ + "/small/table.txt";
+    const auto record = [](int k) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%24d\n", k);
+        return string(text);
+    };
+    constexpr int count = 5000;  // 125000 bytes: twice what the file system holds
+    fixedtext::output_file f(path, fixedtext::failure_mode::throw_exception);
+    int completed = 0;
+    std::optional<string> first_failure;
+    int refused_at_once = 0;
+    for (int k = 1; k <= count; ++k) {
+        try {
+            f.write("(I24)", k);
+            if (!first_failure) ++completed;
+        } catch (const fixedtext::failure& caught) {
+            if (!first_failure) {
+                first_failure = caught.message();
+            } else if (caught.message() == string(strerror(ENOSPC)) +
+                                               " (an earlier write-out failed: no record is written until the file "
+                                               "is closed)") {
+                ++refused_at_once;
+            }
+        }
+    }
+    f.close();
+    const string content = test_support::read_file(path).value_or("<missing>");
+    string whole;
+    for (int k = 1; whole.size() < content.size(); ++k) whole += record(k);
+    const int kept = static_cast<int>(lines_in(content));
+    ASSERT_TRUE(first_failure.has_value());
+    EXPECT_EQ(content, whole);
+    EXPECT_GT(kept, 1000);
+    EXPECT_EQ(*first_failure,
+              strerror(ENOSPC) + lost_note(whole, whole + string(static_cast<std::size_t>(completed - kept), '\n')));
+    EXPECT_EQ(refused_at_once, count - completed - 1);
+}
+
+// `program >>log` on a full file system and under a size limit: the log keeps every line it had.
+TEST_F(real_faults, appending_console_keeps_the_log_it_appends_to) {
+    run(how(channel_probe, {"records", "6", "20000"}));
+    const string all_of_console = console_;
+    const small_tmpfs small(base_ + "/small", 64 << 10);
+    const struct {
+        const char* name;
+        string log;
+        string old_content;
+        rlim_t size_limit;  // 0: none, the file system is what runs out
+        string error;
+    } rows[] = {
+        {"full file system", base_ + "/small/log", string(4090, 'o') + "\n", 0, strerror(ENOSPC)},
+        {"size limit", base_ + "/log", string(121999, 'o') + "\n", 200000, strerror(EFBIG)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.size_limit == 0 && !small.mounted()) continue;  // no right to mount a tmpfs here
+        test_support::write_file(r.log, r.old_content);
+        test_support::launch l = how(channel_probe, {"records", "6", "20000"});
+        const string log = r.log;
+        const rlim_t size_limit = r.size_limit;
+        l.before_exec = [log, size_limit] {
+            const int fd = open(log.c_str(), O_WRONLY | O_APPEND);
+            if (fd < 0 || dup2(fd, 1) != 1) _exit(125);
+            close(fd);
+            if (size_limit == 0) return;
+            signal(SIGXFSZ, SIG_IGN);
+            limit(RLIMIT_FSIZE, size_limit);
+        };
+        const test_support::ending end = run(l);
+        EXPECT_ENDED_WITH(end, 2);
+        const string content = test_support::read_file(r.log).value_or("");
+        ASSERT_EQ(content.compare(0, r.old_content.size(), r.old_content), 0) << "the old lines were cut";
+        const string appended = content.substr(r.old_content.size());
+        EXPECT_FALSE(appended.empty());
+        EXPECT_EQ(appended, whole_records_within(all_of_console, appended.size() + 1));
+        const string lost_from = " (records " + std::to_string(lines_in(appended) + 1) + " to ";
+        EXPECT_EQ(
+            report_.rfind(
+                "At line 1 of file probe (unit = 6, file = 'stdout')\nTabrix runtime error: " + r.error + lost_from, 0),
+            0u)
+            << report_;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A closed pipe on standard output at exit (`program | true`): every file is written out and
+// closed before the console, so the console's refusal, or the signal it raises, keeps no file
+// from its records.
+
+TEST_F(real_faults, closed_pipe_at_exit_keeps_no_file_from_its_records) {
+    const std::vector<string> arguments = {"open", "7", "f.txt", "records", "7", "50", "records", "6", "50"};
+    run(how(channel_probe, {"open", "7", "f.txt", "records", "7", "50"}));
+    const string all_of_file = file("f.txt").value_or("");
+    ASSERT_EQ(lines_in(all_of_file), 50u);
+    const struct {
+        const char* name;
+        bool ignore_sigpipe;
+        int signal;  // 0: the process exits with status 2 and the report
+        string report;
+    } rows[] = {
+        {"SIGPIPE at its default", false, SIGPIPE, ""},
+        {"SIGPIPE ignored", true, 0,
+         "Tabrix runtime error: " + string(strerror(EPIPE)) + " (records 1 to 50 were not written)\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(unlink(path("f.txt").c_str()), 0);
+        test_support::launch l = how(channel_probe, arguments);
+        l.out = test_support::output::broken_pipe();
+        l.ignore_sigpipe = r.ignore_sigpipe;
+        const test_support::ending end = run(l);
+        if (r.signal != 0) {
+            EXPECT_TRUE(!end.exited && end.signal == r.signal) << end.describe();
+        } else {
+            EXPECT_ENDED_WITH(end, 2);
+        }
+        EXPECT_EQ(report_, r.report);
+        EXPECT_EQ(file("f.txt"), all_of_file);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// SIGTERM while records stream into a file: whatever moment it comes, the file ends in a whole
+// record. (Without the signals held across each write-out, the system stops the write under way
+// at a page boundary, and about one kill in fifteen left part of a record.)
+
+TEST_F(real_faults, sigterm_while_writing_leaves_whole_records) {
+    constexpr int kills = 100;
+    int partial = 0;
+    for (int k = 0; k < kills; ++k) {
+        unlink(path("f.txt").c_str());
+        test_support::launch l = how(channel_probe, {"open", "1", "f.txt", "records", "1", "100000000"});
+        l.out = test_support::output::file("/dev/null");
+        test_support::started child = test_support::start(l);
+        // The kill comes at a different point of the stream each time, once the writing is well
+        // under way.
+        const off_t reached = (off_t{64} << 10) * (1 + k % 16);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        struct stat info {};
+        while ((stat(path("f.txt").c_str(), &info) != 0 || info.st_size < reached) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200 + 37 * (k % 11)));
+        }
+        kill(child.pid, SIGTERM);
+        int raw = 0;
+        ASSERT_EQ(waitpid(child.pid, &raw, 0), child.pid);
+        test_support::ending end = test_support::decode(raw);
+        test_support::finish(child, end);
+        ASSERT_TRUE(!end.exited && end.signal == SIGTERM) << end.describe();
+        const string content = file("f.txt").value_or("");
+        ASSERT_GE(content.size(), static_cast<std::size_t>(reached));
+        if (content.back() != '\n') ++partial;
+    }
+    EXPECT_EQ(partial, 0) << "of " << kills << " kills";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -320,9 +527,23 @@ TEST_F(real_faults, fifo_with_a_reader_gets_every_record_and_a_stalled_one_is_re
     const auto waited = std::chrono::steady_clock::now() - start;
     report_ = end.err;
     EXPECT_ENDED_WITH(end, 2);
-    EXPECT_EQ(report_,
-              "At line 2 of file probe (unit = 1, file = 'f')\n"
-              "Tabrix runtime error: The FIFO's reader took nothing for 10 seconds\n");
+    // The records lost are those of the buffer the reader never took: at most a buffer's worth,
+    // numbered within the 20000.
+    const string stalled_prefix =
+        "At line 2 of file probe (unit = 1, file = 'f')\n"
+        "Tabrix runtime error: The FIFO's reader took nothing for 10 seconds (records ";
+    ASSERT_EQ(report_.rfind(stalled_prefix, 0), 0u) << report_;
+    long first_lost = 0;
+    long last_lost = 0;
+    int note_end = 0;
+    const string note = report_.substr(stalled_prefix.size());
+    ASSERT_EQ(std::sscanf(note.c_str(), "%ld to %ld were not written%n", &first_lost, &last_lost, &note_end), 2)
+        << report_;
+    const string rest = note.substr(static_cast<std::size_t>(note_end));
+    EXPECT_TRUE(rest == ")\n" || rest == "; the file ends in part of a record)\n") << report_;
+    EXPECT_LT(first_lost, last_lost);
+    EXPECT_LE(last_lost, 20000);
+    EXPECT_LE(last_lost - first_lost + 1, 8192 / 12);
     EXPECT_GE(waited, std::chrono::seconds(fixedtext::platform::write_wait_seconds));
 }
 
@@ -586,12 +807,17 @@ TEST_F(system_call_table_faults, write_refused_part_way_is_cut_or_said_to_be_lef
         faults_.truncate_fails = false;
         const string prefix = "At line 3 of file table (unit = 3, file = '" + file_path() + "')\n";
         const string all = "       0       0       0\n       1       1       1\n       2       2       2\n";
+        // Half of the buffer went out: the first record whole, the second in part.
         if (truncate_fails) {
-            EXPECT_EQ(captured_failures::report(),
-                      prefix + "Tabrix runtime error: File too large (the file ends in part of a record)\n");
+            EXPECT_EQ(
+                captured_failures::report(),
+                prefix +
+                    "Tabrix runtime error: File too large (records 2 to 3 were not written; the file ends in part "
+                    "of a record)\n");
             EXPECT_EQ(test_support::read_file(file_path()).value_or(""), all.substr(0, all.size() / 2));
         } else {
-            EXPECT_EQ(captured_failures::report(), prefix + "Tabrix runtime error: File too large\n");
+            EXPECT_EQ(captured_failures::report(),
+                      prefix + "Tabrix runtime error: File too large (records 2 to 3 were not written)\n");
             EXPECT_EQ(test_support::read_file(file_path()).value_or(""), whole_records_within(all, all.size() / 2));
         }
     }

@@ -280,7 +280,7 @@ TEST_F(hostile, wave_frames_with_standard_output_closed) {
     how.out = test_support::output::closed();
     const outcome o = run(wave_frames, how);
     expect_status(o, 2);
-    EXPECT_EQ(o.end.err, string("Tabrix runtime error: ") + strerror(EBADF) + "\n");
+    EXPECT_EQ(o.end.err, string("Tabrix runtime error: ") + strerror(EBADF) + " (record 1 was not written)\n");
     EXPECT_EQ(file("30.dat"), expected::wave_data(1));
     EXPECT_EQ(file("30.plt"), expected::wave_script(1));
     EXPECT_EQ(o.launches, 0);
@@ -293,7 +293,7 @@ TEST_F(hostile, standard_output_on_a_full_device) {
     how.out = test_support::output::file("/dev/full");
     const outcome wave = run(wave_frames, how);
     expect_status(wave, 2);
-    EXPECT_EQ(wave.end.err, string("Tabrix runtime error: ") + strerror(ENOSPC) + "\n");
+    EXPECT_EQ(wave.end.err, string("Tabrix runtime error: ") + strerror(ENOSPC) + " (record 1 was not written)\n");
     EXPECT_EQ(file("30.dat"), expected::wave_data(1));
     EXPECT_EQ(file("30.plt"), expected::wave_script(1));
     EXPECT_EQ(wave.launches, 0) << "the renderer ran although the console could not be written";
@@ -325,7 +325,7 @@ TEST_F(hostile, standard_output_on_a_pipe_without_reader) {
         how.ignore_sigpipe = true;
         const outcome o = run(wave_frames, how);
         expect_status(o, 2);
-        EXPECT_EQ(o.end.err, string("Tabrix runtime error: ") + strerror(EPIPE) + "\n");
+        EXPECT_EQ(o.end.err, string("Tabrix runtime error: ") + strerror(EPIPE) + " (record 1 was not written)\n");
         EXPECT_EQ(file("30.dat"), expected::wave_data(1));
         EXPECT_EQ(o.launches, 0);
     }

@@ -242,11 +242,14 @@ struct memory_descriptor {
     bool full = false;
     std::vector<int> closed;
     std::vector<std::string> content_at_set_length;
+    int signals_held = 0;  // hold_signals less release_signals so far
+    std::vector<bool> held_at_write;
 };
 memory_descriptor* device = nullptr;
 
 long stand_in_write(int, const void* data, std::size_t size, int* error) {
     ++device->calls;
+    device->held_at_write.push_back(device->signals_held > 0);
     if (device->full) {
         *error = ENOSPC;
         return -1;
@@ -269,9 +272,14 @@ int stand_in_close(int fd, int*) {
     return 0;
 }
 
+void stand_in_hold_signals(fixedtext::platform::held_signals*) { ++device->signals_held; }
+void stand_in_release_signals(const fixedtext::platform::held_signals*) { --device->signals_held; }
+
 fixedtext::platform::system_calls stand_in_calls() {
     fixedtext::platform::system_calls calls = fixedtext::platform::platform_system_calls;
     calls.write = stand_in_write;
+    calls.hold_signals = stand_in_hold_signals;
+    calls.release_signals = stand_in_release_signals;
     calls.truncate = stand_in_set_length;
     calls.close = stand_in_close;
     return calls;
@@ -310,6 +318,43 @@ TEST_F(stream_over_stand_in, partial_and_interrupted_writes_are_continued) {
         // The cut sees every byte written before it.
         EXPECT_EQ(memory.content_at_set_length, std::vector<std::string>{memory.content});
         EXPECT_EQ(memory.closed, std::vector<int>{42});
+    }
+}
+
+// A kill during a write-out to a regular file would leave part of a record (the system stops a
+// write at a page boundary): the signals sent to end a process wait for the write-out. Not for a
+// pipe or a terminal, which may wait for their reader, nor for a record larger than the buffer.
+TEST_F(stream_over_stand_in, write_outs_to_a_regular_file_hold_back_the_signals_that_end_a_process) {
+    const struct {
+        const char* what;
+        bool special;
+        bool buffered;
+        std::size_t record;
+        int records;
+        bool held;
+    } rows[] = {
+        {"regular file, full buffers", false, true, 100, 200, true},
+        {"regular file, a record alone beyond half the buffer", false, true, 6000, 2, true},
+        {"regular file, a record larger than the buffer", false, true, 9000, 1, false},
+        {"pipe", true, true, 100, 200, false},
+        {"terminal", true, false, 100, 3, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        memory = memory_descriptor{};
+        fixedtext::stream_shape shape;
+        shape.buffered = r.buffered;
+        shape.special = r.special;
+        shape.length = r.special ? -1 : 0;
+        auto s = fixedtext::make_stream(42, shape);
+        const std::string record = std::string(r.record - 1, 'r') + "\n";
+        int error = 0;
+        for (int k = 0; k < r.records; ++k) ASSERT_EQ(s->write(record.data(), record.size(), &error), 0);
+        ASSERT_EQ(s->close(&error), 0);
+        EXPECT_EQ(memory.content.size(), r.record * static_cast<std::size_t>(r.records));
+        ASSERT_FALSE(memory.held_at_write.empty());
+        for (const bool held : memory.held_at_write) EXPECT_EQ(held, r.held);
+        EXPECT_EQ(memory.signals_held, 0);
     }
 }
 
@@ -621,7 +666,7 @@ TEST(channel_open, file_never_takes_a_standard_descriptor) {
     expect_run({"descriptor 1 closed",
                 {"open", "1", "30.dat", "text", "6", "console", "text", "1", "file", "close", "1"},
                 2,
-                "Tabrix runtime error: " + std::string(std::strerror(EBADF)) + "\n"},
+                "Tabrix runtime error: " + std::string(std::strerror(EBADF)) + " (record 1 was not written)\n"},
                how);
     EXPECT_EQ(read_file(dir / "30.dat"), " file\n");
 }
@@ -667,43 +712,57 @@ TEST(channel_records, records_of_a_file_left_open_reach_it_at_exit) {
     EXPECT_EQ(read_file(dir / "30.dat"), records(1, 3));
 }
 
+// How many of the probe's records, from the first, fit in bytes.
+int records_within(std::size_t bytes) {
+    int count = 0;
+    for (std::size_t used = 0; (used += records(count + 1, count + 1).size()) <= bytes;) ++count;
+    return count;
+}
+
 TEST(channel_records, write_failures_end_the_run_with_status_2) {
     const std::string no_space = std::strerror(ENOSPC);
+    // The failure names the completed records that never reached their file.
+    const std::string first_lost = no_space + " (record 1 was not written)";
+    const std::string three_lost = no_space + " (records 1 to 3 were not written)";
+    const std::string buffer_lost =
+        no_space + " (records 1 to " + std::to_string(records_within(8192)) + " were not written)";
     const std::string full_unit = " (unit = 1, file = '/dev/full')";
     const struct {
         probe_row row;
         bool console_full;
         std::optional<std::string> file;  // what 30.dat holds afterwards
     } rows[] = {
-        {{"console at exit", {"text", "6", "lost"}, 2, "Tabrix runtime error: " + no_space + "\n"}, true, std::nullopt},
+        {{"console at exit", {"text", "6", "lost"}, 2, "Tabrix runtime error: " + first_lost + "\n"},
+         true,
+         std::nullopt},
         {{"console at flush_all_channels, after a file was written",
           {"open", "1", "30.dat", "records", "1", "3", "text", "6", "lost", "flush", "text", "1", "never"},
           2,
-          "Tabrix runtime error: " + no_space + "\n"},
+          "Tabrix runtime error: " + first_lost + "\n"},
          true,
          records(1, 3)},
         {{"records of closed files stay",
           {"open", "1", "30.dat", "records", "1", "2", "close", "1", "text", "6", "lost"},
           2,
-          "Tabrix runtime error: " + no_space + "\n"},
+          "Tabrix runtime error: " + first_lost + "\n"},
          true,
          records(1, 2)},
         {{"file at st_close",
           {"open", "1", "/dev/full", "records", "1", "3", "close", "1"},
           2,
-          failure_at(3, full_unit, no_space)},
+          failure_at(3, full_unit, three_lost)},
          false,
          std::nullopt},
         {{"file while making room in the buffer",
           {"open", "1", "/dev/full", "records", "1", "1000", "close", "1"},
           2,
-          failure_at(2, full_unit, no_space)},
+          failure_at(2, full_unit, buffer_lost)},
          false,
          std::nullopt},
         {{"file left open at exit",
           {"open", "1", "/dev/full", "records", "1", "3"},
           2,
-          "Tabrix runtime error: " + no_space + "\n"},
+          "Tabrix runtime error: " + three_lost + "\n"},
          false,
          std::nullopt},
     };

@@ -196,7 +196,7 @@ TEST(failure_exit, statuses_and_reports_of_whole_runs) {
         std::string err;
         std::string out;
     };
-    const std::string no_space = "Tabrix runtime error: " + system_text(ENOSPC) + "\n";
+    const std::string no_space = "Tabrix runtime error: " + system_text(ENOSPC) + " (record 1 was not written)\n";
     const row rows[] = {
         {{"text", "6", "done"}, "", 0, "", " done\n"},
         {{"os-failure"}, "", 1, "Operating system error: " + system_text(ENOMEM) + "\nMemory allocation failed\n", ""},

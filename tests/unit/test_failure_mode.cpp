@@ -304,20 +304,24 @@ TEST_F(thrown_failures, refused_writes_cuts_and_closes_are_thrown_with_the_syste
         const failure caught = thrown_by([&] { f.close(where); });
         EXPECT_EQ(caught.code(), fixedtext::os_failure);
         EXPECT_EQ(caught.status(), fixedtext::exit_runtime_failure);
-        EXPECT_EQ(caught.what(), locus(where) + "fixedtext: " + eio + "\n");
+        // The record lost at a refused write-out is named; a refused close loses nothing.
+        const std::string lost = calls == &no_write ? " (record 1 was not written)" : "";
+        EXPECT_EQ(caught.what(), locus(where) + "fixedtext: " + eio + lost + "\n");
         EXPECT_FALSE(f.is_open());
         EXPECT_EQ(thrown_by([&] { f.write("(A)", "x"); }).message(), "Unit is not connected");
     }
-    // A refused flush of a file is thrown as well; the file goes on.
+    // A refused flush of a file is thrown as well, and the file takes no record after it until
+    // it is closed: a later record would stand where the lost one belongs.
     output_file f(dir / "third.txt", throwing);
     f.write("(A)", "dropped");
     {
         const fixedtext::platform::replaced_system_calls replaced(no_write);
-        EXPECT_EQ(thrown_by([&] { f.flush(); }).message(), eio);
+        EXPECT_EQ(thrown_by([&] { f.flush(); }).message(), eio + " (record 1 was not written)");
     }
-    f.write("(A)", "kept");
+    EXPECT_EQ(thrown_by([&] { f.write("(A)", "refused"); }).message(),
+              eio + " (an earlier write-out failed: no record is written until the file is closed)");
     f.close();
-    EXPECT_EQ(test_support::read_file(dir / "third.txt"), "kept\n");
+    EXPECT_EQ(test_support::read_file(dir / "third.txt"), "");
 }
 
 TEST_F(thrown_failures, text_buffer_end_of_record_and_the_entries_without_a_statement) {
@@ -502,7 +506,8 @@ TEST(output_file_destructor, a_failing_close_ends_the_process_with_its_report) {
             static const fixedtext::platform::replaced_system_calls replaced(no_write);
         },
         testing::ExitedWithCode(2),
-        "^At line [0-9]+ of file .*test_failure_mode.cpp\nfixedtext: No space left on device\n$");
+        "^At line [0-9]+ of file .*test_failure_mode.cpp\nfixedtext: No space left on device \\(record 1 "
+        "was not written\\)\n$");
 }
 
 class units : public captured_failures::fixture {

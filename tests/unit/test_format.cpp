@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // format and format_to: records into a growing text or through an iterator, LF between them, the
 // caller's line in failure reports.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -11,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "channels/private_channels.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure_mode.hpp"
 #include "fixedtext/format.hpp"
+#include "fixedtext/record.hpp"
 #include "support/captured_failures.hpp"
 
 namespace {
@@ -65,14 +68,36 @@ TEST(format, format_to_writes_through_any_output_iterator) {
     EXPECT_EQ(std::string(chars.begin(), chars.end()), "cba");
 }
 
-// A program that closes every channel closes the thread's format channel too; it comes back.
+// A program that closes every channel leaves the thread's format channel to the thread.
 TEST(format, the_threads_channel_comes_back_after_every_channel_was_closed) {
     captured_failures::install();
     const std::string before = format("(I2)", 1);
-    fixedtext::close_all_channels();  // also the thread's format channel, which comes back
+    fixedtext::close_all_channels();
     EXPECT_EQ(format("(I2)", 2), " 2");
     EXPECT_EQ(before, " 1");
     captured_failures::uninstall();
+}
+
+// The threads' format channels are their own: closing every channel of the program from another
+// thread never takes one away while a format runs on it.
+TEST(format, goes_on_while_another_thread_closes_every_channel) {
+    constexpr int rounds = 200000;
+    std::atomic<bool> done{false};
+    int failed = 0;
+    std::thread formatting([&] {
+        const fixedtext::scoped_failure_mode mode(fixedtext::failure_mode::throw_exception);
+        for (int k = 0; k < rounds; ++k) {
+            try {
+                if (format("(I7)", k).size() != 7) ++failed;
+            } catch (const fixedtext::failure&) {
+                ++failed;
+            }
+        }
+        done = true;
+    });
+    while (!done.load()) fixedtext::close_all_channels();
+    formatting.join();
+    EXPECT_EQ(failed, 0);
 }
 
 TEST(format, failures_carry_the_callers_line_in_either_mode) {

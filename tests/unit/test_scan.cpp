@@ -236,6 +236,10 @@ TEST(scan_records, slash_colon_and_reversion_go_on_to_further_records) {
     EXPECT_EQ(scan(text, "(I1,1X,I1)", a, b, c, d), 9u);
     EXPECT_EQ(c, 3);
     EXPECT_EQ(d, 4);
+    // The same through a format of data descriptors only, which is read without format control.
+    a = b = c = d = 0;
+    EXPECT_EQ(scan(text, "(I1,I2)", a, b, c, d), 9u);
+    EXPECT_EQ(a * 1000 + b * 100 + c * 10 + d, 1234);
     // ":" ends the statement when no target is left: the "/" after it is never reached.
     EXPECT_EQ(scan(text, "(I1,:/)", a), 4u);
     // Without ":", the items run out and control goes on to the "/": two records.

@@ -305,11 +305,13 @@ TEST_F(system_call_faults, file_given_a_standard_descriptor_that_cannot_be_moved
 }
 
 TEST_F(system_call_faults, failing_writes_are_reported_and_partial_ones_continued) {
+    // The three records wait in the buffer until the close, which names them as lost.
+    const std::string lost = " (records 1 to 3 were not written)";
     const fault_row rows[] = {
-        {"no space", {.error = ENOSPC, .failures = -1}, failure_at(3, path, text_of(ENOSPC)), ""},
-        {"input/output error", {.error = EIO, .failures = -1}, failure_at(3, path, text_of(EIO)), ""},
+        {"no space", {.error = ENOSPC, .failures = -1}, failure_at(3, path, text_of(ENOSPC) + lost), ""},
+        {"input/output error", {.error = EIO, .failures = -1}, failure_at(3, path, text_of(EIO) + lost), ""},
         // A descriptor that takes nothing would otherwise keep the stream trying for ever.
-        {"takes nothing", {.takes_nothing = true}, failure_at(3, path, text_of(EIO)), ""},
+        {"takes nothing", {.takes_nothing = true}, failure_at(3, path, text_of(EIO) + lost), ""},
         {"interrupted twice", {.error = EINTR, .failures = 2}, "", records(1, 3)},
         {"three bytes a call", {.most_bytes = 3}, "", records(1, 3)},
     };
