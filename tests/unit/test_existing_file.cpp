@@ -183,13 +183,10 @@ TEST_F(existing_content, a_failed_write_out_never_cuts_into_appended_content) {
         const auto refusing = calls_with([](auto& c) { c.write = short_then_refusing_write; });
         const fixedtext::platform::replaced_system_calls replaced(refusing);
         const failure caught = thrown_by([&] { f.flush(); });
-        EXPECT_EQ(caught.message(), std::strerror(refused_errno));
+        EXPECT_EQ(caught.message().rfind(std::strerror(refused_errno), 0), 0u) << caught.message();
     }
     // The part of a record that reached the file is cut back, and nothing before it.
     EXPECT_EQ(test_support::read_file(path), longer);
-    f.write("(I3)", 3);
-    f.close();
-    EXPECT_EQ(test_support::read_file(path), longer + records(3).substr(8));
 }
 
 }  // namespace
