@@ -48,10 +48,10 @@ enum exit_status : int {
 
 /// What a write-out that the system refused cost the connection.
 struct write_loss {
-    /// The completed records that never reached the file, numbered from 1 at the connection's
-    /// first record; 0 and 0 when none were.
+    /// The first completed record that never reached the file. Records are numbered from 1 at
+    /// the connection's first record; 0 when none was lost.
     std::uint64_t first_record = 0;
-    std::uint64_t last_record = 0;
+    std::uint64_t last_record = 0;  ///< the last record that never reached the file; 0 when none
     /// The file ends in part of a record that could not be cut away.
     bool partial_record_left = false;
     /// The write-out failed before this statement, which the connection refuses for that reason.

@@ -15,8 +15,8 @@ namespace fixedtext {
 
 /// How a failing statement ends.
 enum class failure_mode : std::uint8_t {
-    /// The report goes to standard error and the process ends with the status of the failure,
-    /// after every channel is written out and closed. What the statement interface does unless
+    /// The report goes to standard error and the process ends with the failure's status. Every
+    /// channel is written out and closed first. What the statement interface does unless
     /// the thread sets a mode of its own.
     end_process,
     /// fixedtext::failure is thrown instead. Nothing is printed and the process goes on; the
@@ -26,14 +26,14 @@ enum class failure_mode : std::uint8_t {
     throw_exception,
 };
 
-/// Sets the failure mode of the calling thread for every statement that has no mode of its own
-/// (format, format_to, print, format_record, the channel operations), the statement interface's
-/// among them, and gives back the mode the C++ interface had on this thread before.
+/// Sets the failure mode of the calling thread. It holds for every statement that has no mode of
+/// its own (format, format_to, print, format_record, the channel operations), the statement
+/// interface's among them; gives back the mode the C++ interface had on this thread before.
 /// Thread-safe: the setting is per thread.
 failure_mode set_failure_mode(failure_mode mode) noexcept;
 
-/// Sets the process-wide failure mode of the C++ interface on threads that set none of their
-/// own (failure_mode::throw_exception until then) and gives back the one it replaces. The
+/// Sets the process-wide failure mode of the C++ interface. It holds on threads that set none of
+/// their own (failure_mode::throw_exception until then); gives back the one it replaces. The
 /// statement interface keeps ending the process on those threads. Thread-safe.
 failure_mode set_default_failure_mode(failure_mode mode) noexcept;
 
@@ -50,8 +50,8 @@ std::int8_t exchange_thread_mode(std::int8_t mode) noexcept;
 failure_mode statement_failure_mode() noexcept;
 }  // namespace detail
 
-/// Sets the calling thread's failure mode for the lifetime of the object and restores the
-/// setting before it at the end of the scope, also when the scope is left by an exception.
+/// Sets the calling thread's failure mode for the lifetime of the object. The setting before it
+/// comes back at the end of the scope, also when the scope is left by an exception.
 class scoped_failure_mode {
 public:
     /// Switches the calling thread to mode.
@@ -59,7 +59,9 @@ public:
         : before_(detail::exchange_thread_mode(static_cast<std::int8_t>(mode))) {}
     /// Restores the setting that was in force before the constructor ran.
     ~scoped_failure_mode() { detail::exchange_thread_mode(before_); }
+    /// Not copyable: one object restores one setting.
     scoped_failure_mode(const scoped_failure_mode&) = delete;
+    /// Not assignable, as it is not copyable.
     scoped_failure_mode& operator=(const scoped_failure_mode&) = delete;
 
 private:
@@ -82,7 +84,7 @@ private:
 };
 }  // namespace detail
 
-/// Sets the text before a failure's message in the reports of the C++ interface and in the
+/// Sets the text before a failure's message in the C++ interface's reports. It also starts the
 /// what() of its failures ("fixedtext: " until then), e.g. "my_tool: "; gives back the one it
 /// replaces. Reports show its first 80 bytes. The statement interface's reports keep their own
 /// prefix. Thread-safe.
@@ -96,12 +98,12 @@ std::string set_report_prefix(std::string_view prefix);
 /// Copying never throws.
 class failure : public std::runtime_error {
 public:
-    /// code: the failure code (fixedtext::failure_code, 0 for a failure without a statement);
-    /// status: the exit status end_process would have given; message: the failure's text;
-    /// report: the report lines.
+    /// A failure of its code, status, message and report lines. code is the failure code
+    /// (fixedtext::failure_code, 0 for a failure without a statement); status the exit status
+    /// end_process would have given; message the failure's text; report the report lines.
     failure(std::int32_t code, int status, std::string_view message, const std::string& report);
 
-    /// The failure code: end_of_record_failure, end_of_file_failure, os_failure,
+    /// The failure code. It is end_of_record_failure, end_of_file_failure, os_failure,
     /// bad_option_failure, already_open_failure, format_failure_code, action_failure or
     /// read_value_failure; 0 for a failure that has no statement (a negative storage size).
     std::int32_t code() const noexcept { return code_; }

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 /// @file
-/// Records formatted into a std::string or through an output iterator, so that no destination is
-/// ever too small.
+/// Records formatted into a std::string or through an output iterator. No destination is ever too
+/// small:
+///
+///     std::string line = fixedtext::format("(A,I4,F8.3)", "n =", 12, 0.5);  // "n =  12   0.500"
+///     std::vector<double> row = {1.0, 2.5};
+///     std::string two = fixedtext::format("(2F6.2)", row, row);  // "  1.00  2.50\n  1.00  2.50"
+///     fixedtext::format_to(std::back_inserter(text), "(I3)", 7);  // appends "  7"
+///     if (auto got = fixedtext::try_format(fixedtext::runtime(user_format), 1.5)) use(*got);
 #pragma once
 
 #include <algorithm>
@@ -69,8 +75,8 @@ struct iterator_sink {
 
 }  // namespace detail
 
-/// Edits values under record_format into records and writes them through out, records separated
-/// by LF and no LF after the last; gives back the iterator past the last character written.
+/// Edits values under record_format into records written through out. The records are separated
+/// by LF, with no LF after the last; gives back the iterator past the last character written.
 /// There is no limit of length: `std::back_inserter(some_string)` makes any buffer grow. A value
 /// may be a row: a range of items or of values that become items (`std::vector<double>`,
 /// `std::array`, `std::span`, a view), whose elements are items in turn:
@@ -101,7 +107,8 @@ Out format_to(Out out, format_string<Values...> record_format, const Values&... 
     return std::move(sink.out);
 }
 
-/// The records of values under record_format as one text, separated by LF, no LF after the last:
+/// The records of values under record_format as one text. They are separated by LF, with no LF
+/// after the last:
 /// `fixedtext::format("(3F12.6)", 0.2f, -0.958924f, 10.0f)` gives
 /// "    0.200000   -0.958924   10.000000".
 ///
@@ -148,8 +155,8 @@ private:
 };
 #endif
 
-/// format without exceptions: the text, or the failure the statement would have thrown, whatever
-/// the thread's failure mode. `if (auto text = fixedtext::try_format("(I5)", n)) use(*text);`
+/// format without exceptions: the text, or the failure the statement would have thrown. This holds
+/// whatever the thread's failure mode. `if (auto text = fixedtext::try_format("(I5)", n)) use(*text);`
 /// Storage that cannot be had still fails as the thread's mode says.
 template <typename... Values>
 [[nodiscard]] format_result try_format(format_string<Values...> record_format, const Values&... values) {

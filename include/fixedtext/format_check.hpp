@@ -136,7 +136,8 @@ constexpr static_kind kind_of_type() {
     constexpr static_kind unknown{false, item_kind::text};
     if constexpr (std::is_arithmetic_v<value>) {
         return {true, item(value{}).kind};
-    } else if constexpr (!std::is_same_v<value, item> && std::is_convertible_v<const value&, std::string_view>) {
+    } else if constexpr (!std::is_same_v<value, item> && (std::is_convertible_v<const value&, std::string_view> ||
+                                                          std::is_convertible_v<const value&, std::u8string_view>)) {
         return {true, item_kind::text};
     } else {
         return unknown;

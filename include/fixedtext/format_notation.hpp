@@ -160,6 +160,7 @@ class format_message {
 public:
     static constexpr std::size_t capacity = 128;  ///< characters kept; more are dropped
 
+    /// An empty message.
     constexpr format_message() = default;
     /// A message of text.
     constexpr format_message(std::string_view text) { *this += text; }

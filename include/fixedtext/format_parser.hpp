@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The parser of record formats, defined here so that it can run in constant evaluation as well as
-// at run time: a literal format can be checked while the program is compiled.
+/// @file
+/// The parser of record formats, defined here so that it can run in constant evaluation as well
+/// as at run time: a literal format can be checked while the program is compiled.
 #pragma once
 
 #include <cstddef>

@@ -53,7 +53,9 @@ public:
     input_file(input_file&& other) noexcept;
     /// Closes this object's file, then takes over other's. Never throws.
     input_file& operator=(input_file&& other) noexcept;
+    /// Not copyable: one object owns one channel.
     input_file(const input_file&) = delete;
+    /// Not copy-assignable; move instead.
     input_file& operator=(const input_file&) = delete;
 
     /// Reads the next record (more through "/" and format reversion) under record_format into

@@ -9,9 +9,14 @@
 ///   FFFF under Z);
 /// - float → a single-precision real, double → a double-precision real;
 /// - std::string, std::string_view, const char*, char* and string literals → a text item (the
-///   text is referred to, not copied: it must outlive the statement, as a temporary does);
-/// - char (and wchar_t, char8_t, char16_t, char32_t), long double, pointers other than to char,
-///   and anything else → a compile error. A char is a character, not a number, and a text of one
+///   text is referred to, not copied: it must outlive the statement, as a temporary does), whose
+///   widths count bytes;
+/// - std::u8string, std::u8string_view, const char8_t* and u8"..." literals → a UTF-8 text item,
+///   referred to in the same way, whose widths count code points: Aw keeps the first w code
+///   points of a longer text, never part of a sequence, and pads a shorter one with a blank for
+///   each code point missing;
+/// - char (and wchar_t, char8_t, char16_t, char32_t), long double, pointers other than to char
+///   and char8_t, and anything else → a compile error. A char is a character, not a number, and a text of one
 ///   char would refer to a copy that dies with the conversion: write std::string_view(&c, 1) or
 ///   cast to int to say which is meant. A long double cannot be edited exactly by this library;
 /// - an enumeration → its underlying integer, when the program says so for its type
@@ -45,7 +50,7 @@ inline constexpr bool never = false;
 
 }  // namespace detail
 
-/// Says that the enumeration E passes as an item of its underlying integer:
+/// Says that the enumeration E passes as an item of its underlying integer. For example:
 /// `template <> inline constexpr bool fixedtext::enum_items<color> = true;`
 template <typename E>
 inline constexpr bool enum_items = false;
@@ -66,13 +71,16 @@ struct item {
     bool is_unsigned = false;
     /// Text items: made from a null pointer; the text is empty, and a statement fails on it.
     bool is_null_pointer = false;
+    /// Text items: the bytes are UTF-8, and the widths of A and G count code points.
+    bool is_utf8 = false;
+    /// The value, in the member that kind names.
     union {
-        std::int64_t integer;
-        std::uint64_t unsigned_integer;
-        float real;
-        double double_real;
-        bool logical;
-        text_bytes text;
+        std::int64_t integer;            ///< an integer item, signed or of a signed type
+        std::uint64_t unsigned_integer;  ///< an integer item of an unsigned type
+        float real;                      ///< a single-precision real item
+        double double_real;              ///< a double-precision real item
+        bool logical;                    ///< a logical item
+        text_bytes text;                 ///< a text item's characters, not owned
     };
 
     /// An item of an arithmetic value, by the rule at the top of this header.
@@ -119,17 +127,36 @@ struct item {
     /// A text item of a terminated string; a null pointer gives an item that fails its statement.
     constexpr item(const char* value) : kind(item_kind::text), text{nullptr, 0} { refer_to_terminated(value); }
 
-    /// Pointers to anything but char would otherwise become logicals or fail obscurely.
+    /// A UTF-8 text item: its bytes, referred to, and widths counted in code points.
+    item(std::u8string_view value)
+        : kind(item_kind::text), is_utf8(true), text{reinterpret_cast<const char*>(value.data()), value.size()} {}
+    /// A UTF-8 text item of a string, which must outlive the statement.
+    item(const std::u8string& value) : item(std::u8string_view(value)) {}
+    /// A UTF-8 text item of a terminated string, a u8"..." literal among them. A null pointer
+    /// gives an item that fails its statement.
+    item(const char8_t* value) : kind(item_kind::text), is_utf8(true), text{nullptr, 0} {
+        if (value == nullptr) {
+            is_null_pointer = true;
+            return;
+        }
+        const std::u8string_view view(value);
+        text = {reinterpret_cast<const char*>(view.data()), view.size()};
+    }
+
+    /// Pointers to anything but char and char8_t would otherwise become logicals or fail obscurely.
     template <typename T>
     constexpr item(T* value) : kind(item_kind::text), text{nullptr, 0} {
         if constexpr (std::is_same_v<std::remove_cv_t<T>, char>) {
             refer_to_terminated(value);
+        } else if constexpr (std::is_same_v<std::remove_cv_t<T>, char8_t>) {
+            *this = item(static_cast<const char8_t*>(value));
         } else {
             static_assert(detail::never<T>,
                           "fixedtext::item: only a pointer to char is a text; other pointers "
                           "are no value of a record");
         }
     }
+    /// A null pointer literal is neither a text nor a number.
     item(std::nullptr_t) = delete;
 
     /// The characters of a text item.

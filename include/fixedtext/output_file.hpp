@@ -1,8 +1,16 @@
 // SPDX-License-Identifier: MIT
 /// @file
-/// A file as an object: opened by name (or over a descriptor the program keeps), written with
-/// record formats, closed by its destructor. It numbers its channel itself, from a range that no
+/// A file as an object, written with record formats. It is opened by name (or over a descriptor
+/// the program keeps) and closed by its destructor. It numbers its channel itself, from a range that no
 /// program's own unit numbers can meet.
+///
+///     fixedtext::output_file table{"table.txt"};  // emptied at open
+///     table.write("(I5,3F12.6)", step, x, y, z);
+///     table.write("(10F8.3)", samples);  // a row: ten values a record
+///     fixedtext::output_file log{std::filesystem::path("run.log"),
+///                                {.existing = fixedtext::existing_file::append}};
+///     log.write_text("started");  // " started" after what run.log held
+///     table.close();  // throws if the data cannot be written out; else the destructor closes
 #pragma once
 
 #include <concepts>
@@ -40,16 +48,30 @@ struct lent_descriptor {
     int fd;  ///< an open descriptor, writable
 };
 
-/// How an output_file opens its file: the failure mode, and whether the close forces the file's
-/// data to its device. output_file f{"t.txt", {.sync_at_close = false}} keeps the thread's mode.
+/// What an output_file opened by name does with the content the file already has.
+enum class existing_file : std::uint8_t {
+    replace,  ///< emptied at open, as std::ofstream and std::fopen(name, "w") do
+    /// Kept whole: the records go after it, and a failed write-out never cuts into it.
+    append,
+    /// Kept until the first completed record cuts whatever lies after it; a file that gets no
+    /// record keeps it all. The rule of st_open, and of output_file before 2.0.
+    keep,
+};
+
+/// How an output_file opens its file. The options are the failure mode, what becomes of the
+/// file's content, whether the close forces the file's data to its device, and the buffer.
+/// output_file f{"t.txt", {.existing = existing_file::append}} keeps the thread's mode.
 struct file_options {
     failure_mode mode = current_failure_mode();  ///< the object's failure mode
-    /// At close, a regular file that received writes has its data forced to the device before
-    /// close() returns (a refusal fails the close). Off, the close leaves that to the system.
+    /// Whether the close forces the data to the device. At close, a regular file that received
+    /// writes has its data forced to the device before close() returns (a refusal fails the close). Off, the close
+    /// leaves that to the system.
     bool sync_at_close = true;
-    /// The bytes the file buffers before it hands them to the system, rounded up to a multiple of
+    /// The size of the file's buffer. The bytes the file buffers before it hands them to the
+    /// system, rounded up to a multiple of
     /// 64 (at most 2^30); 0 means 8192.
     std::size_t buffer_size = 0;
+    existing_file existing = existing_file::replace;  ///< what becomes of the file's old content
 };
 
 /// One file channel of its own. Movable, not copyable.
@@ -69,18 +91,20 @@ struct file_options {
 /// lock, channel.hpp).
 class output_file {
 public:
-    /// Opens the file named name as the programs' files are opened: created when missing (read
-    /// and write for its owner), never emptied at open; the first completed record cuts whatever
-    /// the file held after it, so that at close it holds exactly this object's records. A file
-    /// opened and closed without a record keeps its content. Trailing blanks of name are dropped.
+    /// Opens the file named name for writing, emptied at open. At close it holds exactly this
+    /// object's records (file_options::existing chooses otherwise). It is created when missing
+    /// (read and write for its owner); trailing blanks of name are dropped. A file that can only
+    /// be opened for reading keeps its content, and its first record fails.
     ///
     /// Fails when the system refuses the open ("File 'x' does not exist", "Permission denied
-    /// trying to open file 'x'", "'x' is a directory", or the system's text) and when the file is
-    /// already connected to another channel ("File already opened in another unit"). Exception
+    /// trying to open file 'x'", "'x' is a directory", or the system's text), the emptying or the
+    /// move to the end (the system's text), and when the file is already connected to another
+    /// channel ("File already opened in another unit"), which is left untouched. Exception
     /// guarantee: strong, nothing stays connected.
     explicit output_file(std::string_view name, failure_mode mode = current_failure_mode(),
                          source_location where = source_location::current());
-    /// The same, with the failure mode and the sync at close given by options.
+    /// The same with options. The failure mode, the old content's fate, the sync at close and
+    /// the buffer are given by options.
     output_file(std::string_view name, file_options options, source_location where = source_location::current());
 
     /// The same for a file named by a path (its bytes as the platform spells them).
@@ -90,22 +114,23 @@ public:
                          source_location where = source_location::current())
         : output_file(std::string_view(detail::path_bytes(path)), options, where) {}
 
-    /// Writes to a descriptor the program keeps open: from its position at the first write-out
-    /// (from the file's end then, when it appends), nothing cut, the descriptor left open at
-    /// close. A write-out refused part-way cuts back to the last whole record, never below there.
-    /// Buffered unless it is a terminal; the bytes reach it at flush() and close(). Fails when fd
-    /// is not an open descriptor ("Bad file descriptor"). Exception guarantee: strong.
+    /// Writes to a descriptor the program keeps open. Writing starts from its position at the
+    /// first write-out (from the file's end then, when it appends), nothing cut, the descriptor
+    /// left open at close. A write-out refused part-way cuts back to the last whole record, never
+    /// below there. Buffered unless it is a terminal; the bytes reach it at flush() and close().
+    /// Fails when fd is not an open descriptor ("Bad file descriptor"). Exception guarantee:
+    /// strong.
     explicit output_file(lent_descriptor fd, failure_mode mode = current_failure_mode(),
                          source_location where = source_location::current());
 
-    /// Writes to the descriptor of a C stream the program keeps open, after writing out what
-    /// the stream holds (std::fflush). Between this object's writes and the stream's own, call
+    /// Writes to the descriptor of a C stream the program keeps open. What the stream holds is
+    /// written out first (std::fflush). Between this object's writes and the stream's own, call
     /// flush() before writing through the stream, and std::fflush(file) before writing here.
     /// Fails as the descriptor form does. Exception guarantee: strong.
     explicit output_file(std::FILE* file, failure_mode mode = current_failure_mode(),
                          source_location where = source_location::current());
 
-    /// Closes the file as close() does; a close that fails here is reported on standard error
+    /// Closes the file as close() does. A close that fails here is reported on standard error
     /// and ends the process, whatever the object's mode, since a destructor never throws. Call
     /// close() first to catch it.
     ~output_file();
@@ -114,11 +139,13 @@ public:
     output_file(output_file&& other) noexcept;
     /// Closes this object's file as the destructor does, then takes over other's file.
     output_file& operator=(output_file&& other) noexcept;
+    /// Not copyable: one object owns one channel.
     output_file(const output_file&) = delete;
+    /// Not copy-assignable; move instead.
     output_file& operator=(const output_file&) = delete;
 
-    /// Edits values under record_format into one record of the file (more only by format
-    /// reversion), ended by the platform's line terminator. A value may be a row (a range, as
+    /// Edits values under record_format into one record of the file. More records come only by
+    /// format reversion; each is ended by the platform's line terminator. A value may be a row (a range, as
     /// format_to takes). A string literal format is checked at compile time;
     /// fixedtext::runtime(text) passes one known only at run time.
     ///
@@ -165,8 +192,8 @@ private:
     source_location opened_at_;  // the locus of a close that fails in the destructor
 };
 
-/// Writes out the stream buffer of every channel, the console's among them, under the calling
-/// thread's failure mode.
+/// Writes out the stream buffer of every channel, the console's among them. It fails under the
+/// calling thread's failure mode.
 ///
 /// The console channel (unit 6) buffers its records when standard output is not a terminal and
 /// hands them over at this call, at a shell command run through the library, when a buffer is

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 /// @file
-/// Records written to standard output, a C stream or a C++ stream, each with its line end, in
+/// Records written to standard output, a C stream or a C++ stream. Each has its line end, in
 /// order with everything else written to that stream:
 ///
 ///     fixedtext::print("(A,I8)", "Iteracja numer ", 1);   // standard output, through stdout
@@ -25,8 +25,8 @@ namespace detail {
 void print_to(std::FILE* file, const std::string& text, const source_location& where);
 }  // namespace detail
 
-/// Edits values under record_format as format does and writes the records to file, each ended
-/// by LF, through the stream's own buffer: in order with printf and fputs on the same stream.
+/// Edits values under record_format as format does and writes the records to file. Each is ended
+/// by LF and goes through the stream's own buffer: in order with printf and fputs on the same stream.
 /// Fails as format does, and when the stream refuses the bytes (the system's description of the
 /// error). Exception guarantee (when failures throw): basic; records may have been written.
 template <typename... Values>
@@ -43,7 +43,7 @@ void print(format_string<Values...> record_format, const Values&... values) {
     print(stdout, record_format, values...);
 }
 
-/// The same to a C++ stream (std::cout, a std::ofstream, a std::ostringstream): the records with
+/// The same to a C++ stream (std::cout, a std::ofstream, a std::ostringstream). The records with
 /// their LF are handed to its write(), so they take its place among its other output. A stream
 /// that fails sets its own state, as its other writes do.
 template <typename Stream, typename... Values>

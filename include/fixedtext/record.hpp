@@ -1,6 +1,14 @@
 // SPDX-License-Identifier: MIT
 /// @file
-/// One output statement under a record format: to a channel, or into a text buffer.
+/// One output statement under a record format: to a channel, or into a text buffer. These
+/// statements end the process on failure unless the calling thread has set a failure mode of its
+/// own (set_failure_mode):
+///
+///     fixedtext::st_open(fixedtext::statement{30, __FILE__, __LINE__, "30.dat"});
+///     fixedtext::format_record(fixedtext::statement{30, __FILE__, __LINE__}, "(2F10.4)", {x, y});
+///     fixedtext::st_close(fixedtext::statement{30, __FILE__, __LINE__});
+///     char line[20];  // "   42 items" and blanks to its end
+///     fixedtext::format_record(line, fixedtext::statement{}, "(I5,A)", {42, " items"});
 #pragma once
 
 #include <array>
@@ -20,7 +28,7 @@
 
 namespace fixedtext {
 
-/// Hands the items of a range over one at a time, so that a range of any kind serves as a row
+/// Hands the items of a range over one at a time. A range of any kind thus serves as a row
 /// without being copied: next(state, out) sets out and returns true, or returns false at the end.
 /// (Not an aggregate, so that a braced list of items never reads as one.)
 class item_source {
@@ -37,8 +45,8 @@ private:
     next_function next_;
 };
 
-/// Edits the items under record_format on channel s.unit: one record, and more through "/" and
-/// format reversion.
+/// Edits the items under record_format on channel s.unit. It writes one record, and more through
+/// "/" and format reversion.
 ///
 /// The item_source and range forms run the program's code (conversions to items, the range's
 /// iterator) while they hold the channel. That code may throw: the exception passes through, the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Seam for tests and fuzzers only, kept out of fixedtext.hpp: library exits and failure reports
-// caught inside the process, and what the channels' format caches did.
+/// @file
+/// Seam for tests and fuzzers only, kept out of fixedtext.hpp: library exits and failure reports
+/// caught inside the process, and what the channels' format caches did.
 #pragma once
 
 #include <cstdint>

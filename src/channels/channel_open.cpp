@@ -100,8 +100,32 @@ detail::byte_storage terminated_path(std::string_view name) {
     return path;
 }
 
+// What the connection does with the content of a regular file it can write: replace empties it
+// here, append starts at its end and keeps it whole; keep leaves it to the first record's cut.
+// A refused call closes fd and fails the open. Returns whether content lies after the position.
+detail::end_of_file_state settle_existing_content(const statement& s, int fd, existing_file existing,
+                                                  platform::file_status& status) {
+    const auto fail_closing = [&](int error) {
+        int ignored = 0;
+        platform::close_descriptor(fd, &ignored);
+        fail_statement_errno(s, error);
+    };
+    int error = 0;
+    switch (existing) {
+        case existing_file::replace:
+            if (platform::set_length(fd, 0, &error) != 0) fail_closing(error);
+            status.size = 0;
+            return detail::end_of_file_state::at_end;
+        case existing_file::append:
+            if (platform::seek(fd, 0, SEEK_END, &error) < 0) fail_closing(error);
+            return detail::end_of_file_state::at_end;
+        case existing_file::keep: break;
+    }
+    return status.size > 0 ? detail::end_of_file_state::no_end : detail::end_of_file_state::at_end;
+}
+
 // With the table's lock held; the new channel's lock is held from its entry to the end.
-void connect_file(const statement& s) {
+void connect_file(const statement& s, existing_file existing) {
     // Connecting a connected number replaces its old connection.
     if (channel* old = detail::find_channel(s.unit)) {
         detail::close_connected(statement{s.unit, s.source_label, s.line, {}}, *old);
@@ -127,12 +151,16 @@ void connect_file(const statement& s) {
     if (fd < 0) fail_open_refusal(s, name, error);
     fd = move_off_standard_descriptors(s, fd);
 
-    const platform::file_status status = platform::status_of(fd);
+    platform::file_status status = platform::status_of(fd);
     if (const channel* other = other_channel_on(status, s.unit); other != nullptr && !other->standard) {
         int ignored = 0;
         platform::close_descriptor(fd, &ignored);
         fail_statement(s, already_open_failure);
     }
+    // A file opened for reading only keeps its content: no record can reach it.
+    const existing_file applied = action == channel_action::read ? existing_file::keep : existing;
+    const detail::end_of_file_state content =
+        status.regular ? settle_existing_content(s, fd, applied, status) : detail::end_of_file_state::at_end;
 
     stream_shape shape = shape_of_descriptor(fd, status);
     shape.sync_at_close = s.sync_at_close;
@@ -145,8 +173,7 @@ void connect_file(const statement& s) {
     }
     c.bytes = &c.byte_stream;
     c.action = action;
-    c.end_of_file =
-        status.regular && status.size > 0 ? detail::end_of_file_state::no_end : detail::end_of_file_state::at_end;
+    c.end_of_file = content;
     c.record_length = longest_file_record.load(std::memory_order_relaxed);
     c.room = c.record_length;
     detail::take_identity(c, status);
@@ -160,7 +187,7 @@ void st_open(const statement& s) {
     detail::end_statement();
     const detail::table_hold hold;
     detail::wait_if_process_ends();
-    connect_file(s);
+    connect_file(s, existing_file::keep);
 }
 
 void test_seam::limit_file_records(std::int64_t longest) {
@@ -168,11 +195,11 @@ void test_seam::limit_file_records(std::int64_t longest) {
 }
 
 // The library's own units are negative, which st_open refuses to programs.
-void detail::open_private_unit(const statement& s) {
+void detail::open_private_unit(const statement& s, existing_file existing) {
     detail::end_statement();
     const detail::table_hold hold;
     detail::wait_if_process_ends();
-    detail::with_storage([&] { connect_file(s); });
+    detail::with_storage([&] { connect_file(s, existing); });
 }
 
 }  // namespace fixedtext

@@ -53,7 +53,7 @@ output_file::output_file(std::string_view name, file_options options, source_loc
     unit_ = connected_unit(where, name, [&](statement s) {
         s.sync_at_close = options.sync_at_close;
         s.buffer_size = options.buffer_size;
-        detail::open_private_unit(s);
+        detail::open_private_unit(s, options.existing);
     });
 }
 

@@ -11,6 +11,7 @@
 #include "channels/channel_table.hpp"
 #include "fixedtext/format.hpp"
 #include "fixedtext/item.hpp"
+#include "fixedtext/output_file.hpp"
 #include "fixedtext/statement.hpp"
 
 namespace fixedtext::detail {
@@ -22,8 +23,9 @@ inline constexpr std::int32_t no_private_unit = INT32_MIN;
 // 2^31 - 2 have been handed out.
 std::int32_t take_private_unit() noexcept;
 
-// st_open without its refusal of negative numbers.
-void open_private_unit(const statement& s);
+// st_open without its refusal of negative numbers, with the file's old content treated as
+// existing says (st_open keeps it).
+void open_private_unit(const statement& s, existing_file existing);
 // Connects s.unit to a descriptor that the caller keeps: written to, never closed by the channel.
 void connect_lent_descriptor(const statement& s, int fd);
 // Writes out the stream buffer of channel s.unit; a unit not connected fails the statement.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "channels/write_frame.hpp"
+#include "editing/utf8_text_editing.hpp"
 #include "failure/contract.hpp"
 #include "failure/storage.hpp"
 #include "fixedtext/channel.hpp"
@@ -290,9 +291,15 @@ private:
     }
 
     void edit_text_field(const item& value, std::int32_t w) {
-        const std::size_t width = text_field_width(value.as_text(), w);
+        const std::string_view text = value.as_text();
+        const std::size_t width = value.is_utf8 ? detail::utf8_text_field_width(text, w) : text_field_width(text, w);
         if (width == 0) return;  // writes nothing, so a move before it adds nothing
-        edit_text(out_.columns(column_, width), value.as_text(), w);
+        char* out = out_.columns(column_, width);
+        if (value.is_utf8) {
+            detail::edit_utf8_text(out, text, w);
+        } else {
+            edit_text(out, text, w);
+        }
         column_ += width;
     }
 

@@ -8,7 +8,7 @@ set(FIXEDTEXT_ITEM_CASES
   "4|use of deleted function|deleted"
   "5|a char is neither a number nor a text"
   "6|no matching function|could not convert|no viable|cannot convert"
-  "7|no matching function|could not convert|no viable|cannot convert")
+  "7|a char is neither a number nor a text")
 set(FIXEDTEXT_ITEM_FLAGS -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I${PROJECT_SOURCE_DIR}/include)
 add_test(NAME compile_items_that_suit
          COMMAND ${CMAKE_CXX_COMPILER} ${FIXEDTEXT_ITEM_FLAGS} -DITEM_CASE=0

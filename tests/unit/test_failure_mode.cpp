@@ -281,7 +281,7 @@ TEST_F(thrown_failures, refused_writes_cuts_and_closes_are_thrown_with_the_syste
     // The cut after the first record: the record is in the file, the statement fails.
     test_support::write_file(path, stale);
     {
-        output_file f(path, throwing);
+        output_file f(path, fixedtext::file_options{.mode = throwing, .existing = fixedtext::existing_file::keep});
         const auto no_cut = calls_with([](auto& c) { c.truncate = refusing_truncate; });
         std::optional<fixedtext::platform::replaced_system_calls> replaced(no_cut);
         const failure caught = thrown_by([&] { f.write("(A)", "first"); });
@@ -439,7 +439,9 @@ TEST(failure_mode_setting, is_per_thread_and_restored_by_its_scope) {
     captured_failures::install();
     EXPECT_EQ(fixedtext::current_failure_mode(), throwing);
     EXPECT_THROW((void)fixedtext::format(runtime("(I5"), 1), failure);
-    EXPECT_EQ(captured_failures::exit_status_of([] { fixedtext::format_record(statement{6, "t", 1}, "(I5", {1}); }),
+    EXPECT_EQ(captured_failures::exit_status_of([] {
+                  fixedtext::format_record(statement{6, "t", 1}, "(I5", {1});
+              }),
               fixedtext::exit_runtime_failure);
     {
         const fixedtext::scoped_failure_mode in_mode(failure_mode::end_process);
@@ -555,11 +557,12 @@ TEST_F(units, private_units_are_distinct_and_below_the_text_buffers) {
 
 TEST_F(units, open_rules_and_moves) {
     const std::string path = dir / "t.txt";
+    const fixedtext::file_options keep{.existing = fixedtext::existing_file::keep};
     test_support::write_file(path, stale);
-    { output_file untouched(path); }
+    { output_file untouched(path, keep); }
     EXPECT_EQ(test_support::read_file(path), stale) << "a file opened and closed without a record keeps its content";
     {
-        output_file f(path);
+        output_file f(path, keep);
         f.write("(I3)", 1);
         EXPECT_EQ(test_support::read_file(path), "  1\n") << "the first record cuts the stale content";
         output_file moved = std::move(f);

@@ -22,6 +22,10 @@ namespace {
     format_record(s, "(4I5)", {static_cast<short>(1), static_cast<signed char>(2), 3U, std::int8_t{4}});
     format_record(s, "(4A)", {owned, std::string_view("v"), "literal", static_cast<char*>(writable)});
     format_record(s, "(2I1)", {0, 0});
+    const std::u8string owned_utf8 = u8"é";
+    char8_t writable_utf8[] = u8"w";
+    format_record(s, "(4A)",
+                  {owned_utf8, std::u8string_view(u8"v"), u8"literal", static_cast<char8_t*>(writable_utf8)});
 #elif ITEM_CASE == 1
     format_record(s, "(A)", {'c'});
 #elif ITEM_CASE == 2
@@ -37,8 +41,7 @@ namespace {
     enum class colour { red };
     format_record(s, "(I5)", {colour::red});
 #elif ITEM_CASE == 7
-    const std::u8string_view wide = u8"x";
-    format_record(s, "(A)", {wide});
+    format_record(s, "(A)", {u8'x'});
 #endif
 }
 
