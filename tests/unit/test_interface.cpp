@@ -15,6 +15,7 @@
 
 #include "fixedtext/fixedtext.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/views.hpp"
 
 namespace {
 
@@ -37,11 +38,14 @@ TEST(rows, stand_among_the_values_wherever_they_are) {
         {format("(I2,A2)", std::span<const item>(items)), " 7 x"},
         {format("(2I3)", pair, pair), "  2  3\n  2  3"},  // reversion between the rows
         {format("(I3)", std::vector<int>{}), ""},
+#if FIXEDTEXT_TEST_VIEWS
         {format("(2I3)", std::views::iota(1, 4)), "  1  2\n  3"},
+#endif
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
 }
 
+#if FIXEDTEXT_TEST_VIEWS
 TEST(rows, keep_each_element_that_a_view_makes_until_its_field_is_edited) {
     const std::vector<int> numbers = {1, 22, 333};
     // Each element is a std::string made as the view is read, and dies after it.
@@ -49,6 +53,7 @@ TEST(rows, keep_each_element_that_a_view_makes_until_its_field_is_edited) {
     EXPECT_EQ(format("(3(A,1X))", texts),
               std::string(20, 'a') + "1 " + std::string(20, 'a') + "22 " + std::string(20, 'a') + "333");
 }
+#endif
 
 TEST(rows, take_their_kinds_from_their_elements_at_run_time) {
     const std::vector<double> row = {1.0, 2.0};

@@ -22,7 +22,9 @@
 #include "fixedtext/output_file.hpp"
 #include "fixedtext/record.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/views.hpp"
 
+#if FIXEDTEXT_TEST_VIEWS
 namespace {
 
 using fixedtext::statement;
@@ -329,3 +331,4 @@ TEST(nested_statements, format_and_text_buffers_inside_records_leave_them_whole_
 }
 
 }  // namespace
+#endif  // FIXEDTEXT_TEST_VIEWS

@@ -17,6 +17,7 @@
 #include "fixedtext/record.hpp"
 #include "support/captured_failures.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/views.hpp"
 
 namespace fixedtext {
 namespace {
@@ -285,6 +286,7 @@ TEST_F(text_buffer, field_that_fits_exactly_is_placed) {
     EXPECT_EQ(room, "<-1234.500000>");
 }
 
+#if FIXEDTEXT_TEST_VIEWS
 TEST_F(text_buffer, texts_made_by_a_range_live_until_their_fields_are_edited) {
     // Each element is a std::string made afresh by the view, too long to keep its characters in
     // place: a text referred to after its element died would show freed storage.
@@ -294,6 +296,7 @@ TEST_F(text_buffer, texts_made_by_a_range_live_until_their_fields_are_edited) {
     format_record(std::span<char>(buffer), buffer_statement, "(3A)", texts);
     EXPECT_EQ(buffer, cat({std::string(24, 'a'), std::string(24, 'b'), std::string(24, 'c'), "    "}));
 }
+#endif
 
 struct format_failure_case {
     std::string_view format;
