@@ -8,8 +8,8 @@
 ///     fixedtext::print(std::cout, "(I5,3F12.6)", n, row);  // a row: any range of values
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
-#include <iosfwd>
 #include <iterator>
 #include <string>
 
@@ -47,12 +47,12 @@ void print(format_string<Values...> record_format, const Values&... values) {
 /// their LF are handed to its write(), so they take its place among its other output. A stream
 /// that fails sets its own state, as its other writes do.
 template <typename Stream, typename... Values>
-requires requires(Stream& stream, const char* data, std::streamsize size) { stream.write(data, size); }
+requires requires(Stream& stream, const char* data, std::ptrdiff_t size) { stream.write(data, size); }
 void print(Stream& stream, format_string<Values...> record_format, const Values&... values) {
     std::string text;
     format_to(std::back_inserter(text), record_format, values...);
     text.push_back('\n');
-    stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+    stream.write(text.data(), static_cast<std::ptrdiff_t>(text.size()));
 }
 
 }  // namespace fixedtext
