@@ -168,8 +168,10 @@ private:
     // All the passes of a group of positions and settings, as format control hands it over: its
     // moves as one, its last setting of each kind.
     void carry_out_group(const group_summary& group) {
-        const auto from = static_cast<std::int64_t>(std::min<std::size_t>(column_, column_move::beyond));
-        column_ = static_cast<std::size_t>(group.move.apply(from));
+        const auto from = static_cast<std::int64_t>(std::min<std::uint64_t>(column_, column_move::beyond));
+        // Where size_t is 32 bits wide a column past it is past every record too.
+        column_ = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(group.move.apply(from)),
+                                                                   std::numeric_limits<std::size_t>::max()));
         for (const std::uint32_t setting : group.last_setting) {
             if (setting != 0) carry_out(format_->nodes[setting]);
         }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -239,8 +240,10 @@ private:
 
     // Columns saturate past every record, so that no run of moves can overflow.
     void move(const column_move& m) {
-        const auto from = static_cast<std::int64_t>(std::min<std::size_t>(column_, column_move::beyond));
-        column_ = static_cast<std::size_t>(m.apply(from));
+        const auto from = static_cast<std::int64_t>(std::min<std::uint64_t>(column_, column_move::beyond));
+        // Where size_t is 32 bits wide a column past it is past every record too.
+        column_ = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(m.apply(from)),
+                                                                   std::numeric_limits<std::size_t>::max()));
     }
 
     // All the passes of a group that writes nothing: its moves as one, its last settings.
