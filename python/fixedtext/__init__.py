@@ -152,7 +152,7 @@ def _text_of(fname):
     return _bytes_of(fname.read())
 
 
-def loadtxt(fname, fmt, dtype=float, skiprows=0, max_rows=None):
+def loadtxt(fname, fmt, dtype=float, skiprows=0, max_rows=None, threads=1):
     """Read a file (a path or an open file) of records under ``fmt``, one statement a row.
 
     Each data descriptor of one pass of the format is a column. With a plain ``dtype`` the result
@@ -160,6 +160,10 @@ def loadtxt(fname, fmt, dtype=float, skiprows=0, max_rows=None):
     once straight to ``float32`` or ``float64``, integer fields read as ``int64`` and converted. A
     structured ``dtype`` names one field per column and is read into directly (a str or bytes field
     for A). ``skiprows`` records are passed over first; ``max_rows`` bounds the rows read.
+
+    The text is read with the GIL released, straight into the array's buffer. ``threads=N`` reads
+    a big file of a plain list of fields (one record a row) on N threads, each over a part of its
+    records; the array and any failure are those of one thread.
 
     Raises ``FormatError`` for a field that does not read (the message names the record and the
     column, with a caret under the field) and ``OSError`` when the file cannot be opened.
@@ -184,13 +188,14 @@ def loadtxt(fname, fmt, dtype=float, skiprows=0, max_rows=None):
         if field.kind not in "fiubSU" or (field.kind == "f" and field.itemsize not in (4, 8)):
             raise TypeError(f"fixedtext.loadtxt: a field of dtype {field} cannot be read into")
         places.append(_fixedtext.field_place(offset, field.kind, field.itemsize))
-    left = max(_fixedtext.record_count(text) - int(skiprows), 0)
-    limit = left if max_rows is None else min(int(max_rows), left)
-    rows = _np.empty(limit, dtype=layout)
-    count, error = _fixedtext.load_records(text, fmt, rows, places, int(skiprows), limit)
+    threads = int(threads)
+    if threads < 1:
+        raise ValueError("fixedtext.loadtxt: threads must be at least 1")
+    limit = len(text) + 1 if max_rows is None else max(int(max_rows), 0)
+    rows, error = _fixedtext.load_records(text, fmt, layout, places, max(int(skiprows), 0), limit, threads)
     if error is not None:
         raise error
-    rows = rows[:count]
+    count = len(rows)
     if dtype.names is not None:
         return rows
     if all(layout.fields[name][0] == dtype for name in layout.names):
