@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fixedtext/item_descriptors.hpp"
 #include "fixedtext/format_notation.hpp"
+#include "fixedtext/item_descriptors.hpp"
 #include "notation/flat_input.hpp"
 #include "reading/decimal_to_real.hpp"
 #include "reading/field_reading.hpp"
@@ -54,9 +54,10 @@ public:
             const bool bit_pattern = node.kind == descriptor_kind::binary || node.kind == descriptor_kind::octal ||
                                      node.kind == descriptor_kind::hexadecimal;
             if (!detail::suits(node.kind, kind) || bit_pattern) return std::nullopt;
-            rows.fields_.push_back(field{static_cast<std::size_t>(node.width), place.offset,
-                                         detail::real_reading{.fraction_digits = node.digits, .scale = 0, .decimal_symbol = '.', .blanks = {}}, kind,
-                                         static_cast<std::uint8_t>(place.size), place.kind == 'i'});
+            rows.fields_.push_back(field{
+                static_cast<std::size_t>(node.width), place.offset,
+                detail::real_reading{.fraction_digits = node.digits, .scale = 0, .decimal_symbol = '.', .blanks = {}},
+                kind, static_cast<std::uint8_t>(place.size), place.kind == 'i'});
         }
         return rows;
     }

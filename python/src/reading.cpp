@@ -16,15 +16,16 @@
 #include <pybind11/stl.h>
 
 #include "failure.hpp"
-#include "flat_rows.hpp"
-#include "on_threads.hpp"
 #include "fixedtext/failure_mode.hpp"
 #include "fixedtext/format_control.hpp"
 #include "fixedtext/format_notation.hpp"
 #include "fixedtext/target.hpp"
+#include "flat_rows.hpp"
 #include "notation/format_cache.hpp"
+#include "on_threads.hpp"
 #include "reading/input_statement.hpp"
 #include "reading/text_records.hpp"
+#include "whole_file.hpp"
 
 namespace py = pybind11;
 
@@ -250,9 +251,8 @@ py::tuple load_records(const py::bytes& text, const std::string& record_format, 
             loaded.text = part;
             parts.push_back(loaded);
         }
-        on_threads(static_cast<unsigned>(parts.size()), [&](unsigned t) {
-            parts[t].most = text_records(parts[t].text).records_left();
-        });
+        on_threads(static_cast<unsigned>(parts.size()),
+                   [&](unsigned t) { parts[t].most = text_records(parts[t].text).records_left(); });
         std::size_t before = 0;
         for (loaded_part& part : parts) {
             part.records_before = skipping.record_number + static_cast<std::int64_t>(before);
@@ -311,6 +311,7 @@ void add_reading(py::module_& module) {
             return kinds;
         },
         py::arg("record_format"));
+    module.def("read_whole_file", &read_whole_file, py::arg("fd"), py::arg("threads"));
     py::class_<field_place>(module, "field_place")
         .def(py::init([](std::ptrdiff_t offset, const std::string& kind, std::size_t size) {
             return field_place{offset, kind.at(0), size};

@@ -125,3 +125,38 @@ def test_rows_are_the_records_of_one_statement_each(tmp_path, dtype, fmt):
     expected = "".join(fixedtext.format(fmt, *row) + "\n" for row in X).encode()
     assert written(tmp_path, X, fmt) == expected
     assert written(tmp_path, X, fmt, threads=3) == expected
+
+
+class FullDisk(io.RawIOBase):
+    """A binary file that takes `room` bytes, keeps every view it is handed, then refuses."""
+
+    def __init__(self, room):
+        self.room = room
+        self.kept = []
+        self.taken = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, records):
+        if len(self.taken) + len(records) > self.room:
+            raise OSError(errno.ENOSPC, "No space left on device")
+        self.kept.append(records)
+        self.taken += records
+        return len(records)
+
+
+@pytest.mark.parametrize("threads", [1, 8])
+def test_a_refused_write_ends_savetxt_with_its_error(threads):
+    X = np.arange(1500000.0).reshape(-1, 3)  # more chunks than the workers have buffers
+    whole = io.BytesIO()
+    fixedtext.savetxt(whole, X, "(3F10.1)")
+    disk = FullDisk(room=len(whole.getvalue()) // 10)
+    with pytest.raises(OSError) as raised:
+        fixedtext.savetxt(disk, X, "(3F10.1)", threads=threads)
+    assert raised.value.errno == errno.ENOSPC
+    assert whole.getvalue().startswith(bytes(disk.taken)) and disk.taken
+    # The views handed to write are released once it returns: none reads a reused buffer.
+    for kept in disk.kept:
+        with pytest.raises(ValueError):
+            bytes(kept)
