@@ -10,6 +10,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -263,8 +264,12 @@ private:
     void edit(std::size_t chunk, slot& s) const {
         const std::size_t first = chunk * chunk_rows;
         s.text.clear();
-        s.failure = format_rows_into(s.text, columns_, flat_, record_format_, first,
-                                     std::min(first + chunk_rows, columns_.rows()));
+        try {
+            s.failure = format_rows_into(s.text, columns_, flat_, record_format_, first,
+                                         std::min(first + chunk_rows, columns_.rows()));
+        } catch (const std::bad_alloc&) {
+            s.failure = storage_failure();
+        }
     }
 
     // Worker t edits chunks t, t + threads, ..., each into the slot the writer frees for it.
