@@ -296,8 +296,14 @@ private:
     static py::object hand_over(slot& s, const py::function& put) {
         const py::memoryview records =
             py::memoryview::from_memory(s.text.data(), static_cast<py::ssize_t>(s.text.size()));
-        put(records);
-        records.attr("release")();  // a view kept by put must not outlive the buffer
+        // A view kept by put must not outlive the buffer, which the next chunk reuses.
+        try {
+            put(records);
+        } catch (...) {
+            records.attr("release")();
+            throw;
+        }
+        records.attr("release")();
         return s.failure ? exception_of(*s.failure) : py::object(py::none());
     }
 

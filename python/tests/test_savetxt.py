@@ -65,10 +65,11 @@ def test_header_and_footer_lines_follow_comments(tmp_path):
 @pytest.mark.parametrize("threads", [2, 3, 8])
 def test_threads_write_the_file_of_one_thread(tmp_path, threads):
     rng = np.random.default_rng(7)
-    X = rng.standard_normal((20011, 3)) * 10.0 ** rng.integers(-8, 8, (20011, 3))
+    # More chunks of rows than the workers have buffers.
+    X = rng.standard_normal((100011, 3)) * 10.0 ** rng.integers(-8, 8, (100011, 3))
     one = written(tmp_path, X, "(3ES14.6)")
     assert written(tmp_path, X, "(3ES14.6)", threads=threads) == one
-    assert one.count(b"\n") == 20011
+    assert one.count(b"\n") == 100011
 
 
 def test_open_files_and_encodings(tmp_path):
@@ -139,9 +140,9 @@ class FullDisk(io.RawIOBase):
         return True
 
     def write(self, records):
+        self.kept.append(records)
         if len(self.taken) + len(records) > self.room:
             raise OSError(errno.ENOSPC, "No space left on device")
-        self.kept.append(records)
         self.taken += records
         return len(records)
 
