@@ -139,6 +139,8 @@ def run_all(args, argv):
             results["programs"][program] = {"missing": " and ".join(missing)}
             continue
         path = str(bin_dir / program)
+        if not Path(path).exists():
+            sys.exit(f"{path} is not built (build it, or run without --no-build)")
         if program.startswith("bench_"):
             command = [path] + GOOGLE_BENCHMARK_FLAGS + [f"--benchmark_repetitions={repetitions}"]
             if args.min_time:
@@ -149,7 +151,7 @@ def run_all(args, argv):
                 command += ["--memory-records", str(min(args.records, 1000000))]
         print(" ".join(command), file=sys.stderr, flush=True)
         output, seconds = run_program(command)
-        entry = {"command": " ".join([str(Path(args.build) / "bin" / program)] + command[1:]), "seconds": seconds}
+        entry = {"command": " ".join(command), "seconds": seconds}
         if program.startswith("bench_"):
             entry["json"] = json.loads(output)
         else:
