@@ -78,7 +78,8 @@ def cpu_list(cpus):
 
 
 def machine(entries):
-    compiler = entries.get("CMAKE_CXX_COMPILER", "c++")
+    # Through its real name, which its version line repeats (c++ is g++-12 on Debian 12).
+    compiler = os.path.realpath(entries.get("CMAKE_CXX_COMPILER", "c++"))
     version = subprocess.run([compiler, "--version"], capture_output=True, text=True, check=False).stdout
     model = "unknown"
     for line in Path("/proc/cpuinfo").read_text().splitlines():
