@@ -6,5 +6,5 @@ if(Python3_Interpreter_FOUND)
   add_test(NAME performance_tables
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/performance_tables_test.py
       ${PROJECT_SOURCE_DIR}/scripts/performance.py)
-  set_tests_properties(performance_tables PROPERTIES TIMEOUT 60 LABELS unit)
+  set_tests_properties(performance_tables PROPERTIES TIMEOUT 60 LABELS process)
 endif()
