@@ -178,10 +178,14 @@ def loadtxt(fname, fmt, dtype=float, skiprows=0, max_rows=None, threads=1):
             raise ValueError("fixedtext.loadtxt: A fields need a structured dtype with a str or bytes field")
         real = dtype if dtype.kind == "f" and dtype.itemsize in (4, 8) else _NATURAL["f"]
         layout = _np.dtype([(f"f{k}", real if kind == "f" else _NATURAL[kind]) for k, kind in enumerate(kinds)])
+    # The fields are read in the machine's byte order; other orders are converted afterwards.
+    fields = [layout.fields[name][:2] for name in layout.names]
+    if not all(field.isnative for field, _ in fields):
+        layout = _np.dtype({"names": list(layout.names), "formats": [field.newbyteorder("=") for field, _ in fields],
+                            "offsets": [offset for _, offset in fields], "itemsize": layout.itemsize})
     places = []
     for name in layout.names:
         field, offset = layout.fields[name][:2]
-        field = field.newbyteorder("=") if not field.isnative else field
         if field.kind not in "fiubSU" or (field.kind == "f" and field.itemsize not in (4, 8)):
             raise TypeError(f"fixedtext.loadtxt: a field of dtype {field} cannot be read into")
         places.append(_fixedtext.field_place(offset, field.kind, field.itemsize))
@@ -191,10 +195,11 @@ def loadtxt(fname, fmt, dtype=float, skiprows=0, max_rows=None, threads=1):
         raise error
     count = len(rows)
     if dtype.names is not None:
-        return rows
+        return rows if layout == dtype else rows.astype(dtype)
     if all(layout.fields[name][0] == dtype for name in layout.names):
         table = rows.view(dtype).reshape(count, len(kinds))
     else:
         table = _np.column_stack([rows[name].astype(dtype) for name in layout.names]) if count else \
             _np.empty((0, len(kinds)), dtype=dtype)
+    table = table if table.dtype == dtype else table.astype(dtype)
     return table[:, 0] if len(kinds) == 1 else table

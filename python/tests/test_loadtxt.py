@@ -75,6 +75,21 @@ def test_loadtxt_into_a_structured_dtype(tmp_path):
     assert rows.tolist() == [(1, 0.5, "żółw", b"C"), (-2, -1.25, "ab     ", b"N")]
 
 
+@pytest.mark.parametrize(
+    "dtype", [">f8", "<f4", [("n", ">i4"), ("x", ">f8"), ("name", ">U3")], [("n", "<u2"), ("x", ">f4"), ("name", "S3")]]
+)
+def test_loadtxt_into_either_byte_order(dtype):
+    text = "  1 2.5abc\n 70-0.5 xy\n"
+    rows = fixedtext.loadtxt(io.StringIO(text), "(I3,F4.1,A3)" if np.dtype(dtype).names else "(I3,F4.1)",
+                             dtype=dtype)
+    assert rows.dtype == np.dtype(dtype)
+    expected = [(1, 2.5, "abc"), (70, -0.5, " xy")]
+    if np.dtype(dtype).names is None:
+        assert rows.tolist() == [[1.0, 2.5], [70.0, -0.5]]
+    else:
+        assert [tuple(v.decode() if isinstance(v, bytes) else v for v in row) for row in rows.tolist()] == expected
+
+
 def test_loadtxt_plain_dtypes_skiprows_max_rows_and_files():
     text = "header\n    1   2.50\n    3   4.25\n    5   6.00\n"
     table = fixedtext.loadtxt(io.StringIO(text), "(I5,F7.2)", skiprows=1)
