@@ -146,11 +146,16 @@ This package holds the module fixedtext for Python 3.")
     ${FIXEDTEXT_PACKAGING_BINARY_DIR}/debian/changelog.Debian.gz)
   foreach(component ${FIXEDTEXT_DEBIAN_COMPONENTS})
     string(TOUPPER ${component} upper)
+    # The python component's documents come with it only, as its files do.
+    set(only_by_name "")
+    if(component STREQUAL "python")
+      set(only_by_name EXCLUDE_FROM_ALL)
+    endif()
     install(FILES
       ${FIXEDTEXT_PACKAGING_DIR}/debian/copyright
       ${FIXEDTEXT_PACKAGING_BINARY_DIR}/debian/changelog.Debian.gz
       DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}
-      COMPONENT ${component})
+      COMPONENT ${component} ${only_by_name})
   endforeach()
 endif()
 
