@@ -12,7 +12,7 @@ mkdir -p "$build"
 build="$(cd "$build" && pwd)"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DFIXEDTEXT_BUILD_FUZZERS=ON -DFIXEDTEXT_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DFIXEDTEXT_BUILD_FUZZERS=ON -DFIXEDTEXT_SANITIZE=ON \
   -DFIXEDTEXT_BUILD_TESTS=OFF -DFIXEDTEXT_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j"${FIXEDTEXT_JOBS:-$(nproc)}" --target fuzz_record_format fuzz_record_reading
 
