@@ -73,9 +73,6 @@ namespace detail {
 // The thread's own setting, or no_thread_mode; what scoped_failure_mode saves and restores.
 inline constexpr std::int8_t no_thread_mode = -1;
 FIXEDTEXT_API std::int8_t exchange_thread_mode(std::int8_t mode) noexcept;
-// The mode a failing statement takes: the thread's own, or, outside the C++ interface, ending
-// the process.
-FIXEDTEXT_API failure_mode statement_failure_mode() noexcept;
 }  // namespace detail
 
 /// Sets the calling thread's failure mode for the lifetime of the object. The setting before it
