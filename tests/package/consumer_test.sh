@@ -12,6 +12,8 @@
 #            fetch_content  FetchContent from a local git repository of the source tree
 #            cross          the library built alone by LIBRARY_CXX and installed, used from CXX
 #                           (the other compiler) through find_package and pkg-config
+#            library        no consumer: the library built alone by CXX into BUILD_DIR, for the
+#                           tests that share it (FIXEDTEXT_LIBRARY_BUILD names it to them)
 #   LINKAGE  static or shared
 #   CXX_FLAGS, LINK_FLAGS   the build's own (a C++ library choice, say), handed on everywhere
 #   SANITIZE_FLAGS          what a consumer of the build tree's sanitized library must add
@@ -82,6 +84,17 @@ build_library_alone() {
         -DCMAKE_SHARED_LINKER_FLAGS="$link_flags"
     run build-library.log cmake --build "$1" -j"$jobs"
 }
+# library_alone COMPILER: sets library_build to the library built alone by COMPILER: the build a
+# setup test made (FIXEDTEXT_LIBRARY_BUILD) or a fresh one.
+library_alone() {
+    if [ -n "${FIXEDTEXT_LIBRARY_BUILD:-}" ]; then
+        library_build="$FIXEDTEXT_LIBRARY_BUILD"
+        [ -f "$library_build/CMakeCache.txt" ] || { echo "FAIL: no library build in $library_build" >&2; exit 1; }
+    else
+        library_build="$work/library"
+        build_library_alone "$library_build" "$1"
+    fi
+}
 # install_library BUILD PREFIX: the library components alone.
 install_library() {
     if [ "$linkage" = shared ]; then
@@ -98,9 +111,8 @@ installed() {
         *) build_linkage=static ;;
     esac
     if [ "$linkage" != "$build_linkage" ]; then
-        library_build="$work/library"
         sanitize_flags=""
-        build_library_alone "$library_build" "$cxx"
+        library_alone "$cxx"
     fi
     libdir="$(cache_value "$library_build" CMAKE_INSTALL_LIBDIR)"
     install_library "$library_build" "$prefix"
@@ -212,9 +224,9 @@ use_installed() {
 # The library built alone by one compiler and installed, the consumer built by the other: the
 # installed headers must mean the same to both (one source_location, one layout).
 cross() {
-    local prefix="$work/prefix" library_build="$work/library" libdir
+    local prefix="$work/prefix" library_build libdir
     sanitize_flags=""
-    build_library_alone "$library_build" "$library_cxx"
+    library_alone "$library_cxx"
     libdir="$(cache_value "$library_build" CMAKE_INSTALL_LIBDIR)"
     install_library "$library_build" "$prefix"
     use_installed "$prefix" "$libdir"
@@ -248,6 +260,11 @@ check_parent() {  # binary-dir
 }
 
 case "$route" in
+library)
+    rm -rf "$build_dir"
+    build_library_alone "$build_dir" "$cxx"
+    echo "consumer: the library built alone ($linkage) in $build_dir"
+    exit 0 ;;
 installed) installed ;;
 cross) cross ;;
 add_subdirectory)
