@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fixedtext/format_notation.hpp"
-#include "fixedtext/item_descriptors.hpp"
+#include "fixedtext/detail/item_descriptors.hpp"
 #include "notation/flat_input.hpp"
+#include "notation/format_notation.hpp"
 #include "reading/decimal_to_real.hpp"
 #include "reading/field_reading.hpp"
 #include "reading/real_value.hpp"
@@ -41,18 +41,19 @@ class flat_rows {
 public:
     // The fields of a parse over places, or none when the format is not flat or a place is not a
     // real or decimal integer that its descriptor reads.
-    static std::optional<flat_rows> of(const parse_outcome& parsed, std::span<const field_place> places) {
+    static std::optional<flat_rows> of(const detail::parse_outcome& parsed, std::span<const field_place> places) {
         if (!parsed.ok) return std::nullopt;
         const detail::flat_input flat = detail::flat_input_of(parsed.format);
         if (!flat.flat() || places.size() > flat.fields) return std::nullopt;
         flat_rows rows;
         for (std::size_t k = 0; k < places.size(); ++k) {
-            const format_node& node = parsed.format.nodes[flat.node_of[k]];
+            const detail::format_node& node = parsed.format.nodes[flat.node_of[k]];
             const field_place& place = places[k];
             if (place.kind != 'f' && place.kind != 'i' && place.kind != 'u') return std::nullopt;
             const item_kind kind = target_kind_of(place);
-            const bool bit_pattern = node.kind == descriptor_kind::binary || node.kind == descriptor_kind::octal ||
-                                     node.kind == descriptor_kind::hexadecimal;
+            const bool bit_pattern = node.kind == detail::descriptor_kind::binary ||
+                                     node.kind == detail::descriptor_kind::octal ||
+                                     node.kind == detail::descriptor_kind::hexadecimal;
             if (!detail::suits(node.kind, kind) || bit_pattern) return std::nullopt;
             rows.fields_.push_back(field{
                 static_cast<std::size_t>(node.width), place.offset,

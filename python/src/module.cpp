@@ -24,8 +24,8 @@
 #include "channels/private_channels.hpp"
 #include "failure.hpp"
 #include "fixedtext/failure_mode.hpp"
-#include "fixedtext/format_notation.hpp"
 #include "fixedtext/record.hpp"
+#include "notation/format_notation.hpp"
 #include "reading.hpp"
 #include "statements/flat_record.hpp"
 
@@ -142,7 +142,7 @@ py::str format(const std::string& record_format, const py::args& values) {
 // (as format_record edits such a row in place); fields == 0 when rows need format control.
 detail::flat_record flat_rows_of(std::string_view record_format, const array_columns& columns) {
     if (!columns.all_reals()) return {};
-    const parse_outcome parsed = parse_record_format(record_format);
+    const detail::parse_outcome parsed = detail::parse_record_format(record_format);
     if (!parsed.ok) return {};
     detail::flat_record flat = detail::flat_record_of(parsed.format);
     return columns.per_row() <= flat.fields ? flat : detail::flat_record{};

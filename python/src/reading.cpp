@@ -16,12 +16,12 @@
 #include <pybind11/stl.h>
 
 #include "failure.hpp"
+#include "fixedtext/detail/format_control.hpp"
 #include "fixedtext/failure_mode.hpp"
-#include "fixedtext/format_control.hpp"
-#include "fixedtext/format_notation.hpp"
 #include "fixedtext/target.hpp"
 #include "flat_rows.hpp"
 #include "notation/format_cache.hpp"
+#include "notation/format_notation.hpp"
 #include "on_threads.hpp"
 #include "reading/input_statement.hpp"
 #include "reading/text_records.hpp"
@@ -35,14 +35,14 @@ namespace {
 // What one data descriptor of the pass reads.
 enum class value_kind : char { integer = 'i', real = 'f', logical = 'b', text = 'U' };
 
-value_kind kind_of(descriptor_kind kind) {
+value_kind kind_of(detail::descriptor_kind kind) {
     switch (kind) {
-        case descriptor_kind::integer:
-        case descriptor_kind::binary:
-        case descriptor_kind::octal:
-        case descriptor_kind::hexadecimal: return value_kind::integer;
-        case descriptor_kind::logical: return value_kind::logical;
-        case descriptor_kind::text: return value_kind::text;
+        case detail::descriptor_kind::integer:
+        case detail::descriptor_kind::binary:
+        case detail::descriptor_kind::octal:
+        case detail::descriptor_kind::hexadecimal: return value_kind::integer;
+        case detail::descriptor_kind::logical: return value_kind::logical;
+        case detail::descriptor_kind::text: return value_kind::text;
         default: return value_kind::real;
     }
 }
@@ -51,15 +51,15 @@ value_kind kind_of(descriptor_kind kind) {
 // with its own report).
 std::vector<value_kind> pass_of(std::string_view record_format) {
     std::vector<value_kind> kinds;
-    const parse_outcome parsed = parse_record_format(record_format);
+    const detail::parse_outcome parsed = detail::parse_record_format(record_format);
     if (!parsed.ok) return kinds;
-    format_control control(parsed.format);
+    detail::format_control control(parsed.format);
     constexpr std::size_t most = 1 << 16;
     while (kinds.size() < most) {
-        const control_step step = control.next(true);
-        if (step.outcome == control_outcome::descriptor) {
+        const detail::control_step step = control.next(true);
+        if (step.outcome == detail::control_outcome::descriptor) {
             kinds.push_back(kind_of(step.node->kind));
-        } else if (step.outcome != control_outcome::control) {
+        } else if (step.outcome != detail::control_outcome::control) {
             break;
         }
     }
@@ -238,7 +238,7 @@ py::tuple load_records(const py::bytes& text, const std::string& record_format, 
                        const std::vector<field_place>& places, std::size_t skip, std::size_t limit,
                        std::size_t threads) {
     const std::string_view all(text);
-    const std::optional<flat_rows> flat = flat_rows::of(parse_record_format(record_format), places);
+    const std::optional<flat_rows> flat = flat_rows::of(detail::parse_record_format(record_format), places);
     std::vector<loaded_part> parts;
     {
         py::gil_scoped_release unlocked;

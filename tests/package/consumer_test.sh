@@ -151,7 +151,8 @@ installed() {
             fi
         done <"$work/exported.txt"
         [ -z "$stray" ] || fail "exported beyond the installed headers: ${stray:0:600}"
-        for name in format_record st_open st_close trim_text compare_text fail_statement; do
+        for name in format_record st_open st_close trim_text compare_text fail_statement detail::scan_text \
+                    input_file::read_targets real_editor::edit; do
             grep -qE "^fixedtext::$name(\[abi:[a-z0-9]+\])?\(" "$work/exported.txt" || fail "fixedtext::$name is not exported"
         done
     fi
@@ -161,18 +162,18 @@ installed() {
     done
     # Every public header and the version header, and nothing else, land in include/fixedtext/.
     local expected_headers installed_headers
-    expected_headers="$( (cd "$source_dir/include/fixedtext" && ls ./*.hpp | sed 's|^\./||'; echo version.hpp) | sort)"
-    installed_headers="$(cd "$prefix/include/fixedtext" 2>/dev/null && ls | sort || true)"
+    expected_headers="$( (cd "$source_dir/include/fixedtext" && ls ./*.hpp ./detail/*.hpp | sed 's|^\./||'; echo version.hpp) | sort)"
+    installed_headers="$(cd "$prefix/include/fixedtext" 2>/dev/null && find . -type f | sed 's|^\./||' | sort || true)"
     [ "$expected_headers" = "$installed_headers" ] || {
-        fail "installed headers differ from include/fixedtext/*.hpp and version.hpp"
+        fail "installed headers differ from include/fixedtext/*.hpp, detail/*.hpp and version.hpp"
         diff <(echo "$expected_headers") <(echo "$installed_headers") >&2 || true; }
 
     if [ "$linkage" = static ]; then
         # Each installed header compiles on its own under strict warnings.
-        for header in "$prefix"/include/fixedtext/*.hpp; do
-            echo "#include <fixedtext/$(basename "$header")>" |
+        for header in "$prefix"/include/fixedtext/*.hpp "$prefix"/include/fixedtext/detail/*.hpp; do
+            echo "#include <${header#"$prefix"/include/}>" |
                 "$cxx" -std=c++20 $cxx_flags "${strict[@]}" -I"$prefix/include" -fsyntax-only -x c++ - \
-                    >"$work/header.log" 2>&1 || { cat "$work/header.log" >&2; fail "$(basename "$header") alone"; }
+                    >"$work/header.log" 2>&1 || { cat "$work/header.log" >&2; fail "${header#"$prefix"/include/} alone"; }
         done
     fi
 

@@ -39,7 +39,7 @@ built="$(cd "$work/packages" && ls ./*.deb | sed 's|^\./||' | sort | tr '\n' ' '
 [ "$built" = "$expected" ] || { echo "FAIL: packages are '$built', not '$expected'" >&2; exit 1; }
 
 lib="usr/lib/$multiarch"
-headers="$( (cd "$source_dir/include/fixedtext" && ls ./*.hpp | sed 's|^\./||'; echo version.hpp) |
+headers="$( (cd "$source_dir/include/fixedtext" && ls ./*.hpp ./detail/*.hpp | sed 's|^\./||'; echo version.hpp) |
     sed 's|^|usr/include/fixedtext/|')"
 docs() { printf 'usr/share/doc/%s/changelog.Debian.gz\nusr/share/doc/%s/copyright\n' "$1" "$1"; }
 cmake_files="$lib/cmake/fixedtext/fixedtextConfig.cmake

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "failure/test_seam.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/failure_mode.hpp"
@@ -23,7 +24,6 @@
 #include "fixedtext/input_file.hpp"
 #include "fixedtext/record.hpp"
 #include "fixedtext/scan.hpp"
-#include "fixedtext/test_seam.hpp"
 #include "reading/decimal_to_real.hpp"
 #include "support/temporary_folder.hpp"
 
