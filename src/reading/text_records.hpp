@@ -47,8 +47,15 @@ public:
     std::size_t records_left() const {
         if (next_ >= text_.size()) return 0;
         const std::string_view rest = text_.substr(next_);
+        // Counted in blocks of 255 bytes into a byte each, which vectorizes: a search from each LF
+        // to the next, or a count into a wide integer, costs several times as much.
         std::size_t count = 0;
-        for (std::size_t at = rest.find('\n'); at != std::string_view::npos; at = rest.find('\n', at + 1)) ++count;
+        for (std::size_t from = 0; from < rest.size(); from += 255) {
+            const std::string_view block = rest.substr(from, 255);
+            unsigned char in_block = 0;
+            for (const char c : block) in_block = static_cast<unsigned char>(in_block + (c == '\n' ? 1 : 0));
+            count += in_block;
+        }
         return count + (rest.back() == '\n' ? 0 : 1);
     }
 
