@@ -18,6 +18,7 @@
 #include "editing/real/fixed_routes.hpp"
 #include "editing/real/real_routes.hpp"
 #include "editing/real/significant_digits.hpp"
+#include "editing/real/wide_product.hpp"
 
 namespace fixedtext {
 namespace {
@@ -27,7 +28,7 @@ using detail::compact_fixed_widest;
 using fixed_double_fallback = detail::real_fallback<double>;
 
 #ifdef __SIZEOF_INT128__
-__extension__ using wide = unsigned __int128;
+using wide = detail::uint128;
 
 constexpr int fraction_bits = 52;
 constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << fraction_bits) - 1;

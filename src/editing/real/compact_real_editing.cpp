@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The compact route of real editing, tried first: the common shapes of E, D, ES, EN and G without
 // Ee, rounded halfway away from zero, of zero and the magnitudes in [2^-34, 2^34)
-// (detail/compact_reals.hpp). One editor per form, width and decimals, chosen through a table made
+// (editing/real/compact_reals.hpp). One editor per form, width and decimals, chosen through a table made
 // at compile time, so that the layout is all constants. What an editor declines (0), and every
 // other field, goes the general way (quick, then exact), which writes the same fields.
 #include <algorithm>
@@ -202,10 +202,10 @@ template <typename Real, std::int32_t W, std::int32_t D>
     if (fixed_width < needed) return 0;
     char chars[16] = {};
     put_digits<D>(chars + D, digits);
-    detail::compact_wide word = 0;
+    detail::uint128 word = 0;
     std::memcpy(&word, chars, 16);
-    const detail::compact_wide integer_part = word & ((detail::compact_wide{1} << (8 * q)) - 1);
-    word = integer_part | (detail::compact_wide{static_cast<unsigned char>(marks.point)} << (8 * q)) |
+    const detail::uint128 integer_part = word & ((detail::uint128{1} << (8 * q)) - 1);
+    word = integer_part | (detail::uint128{static_cast<unsigned char>(marks.point)} << (8 * q)) |
            ((word - integer_part) << 8);
     std::memset(out, ' ', W);
     std::memcpy(out + fixed_width - D - 1, &word, D + 1);

@@ -6,13 +6,14 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 #include "editing/digit_tables.hpp"
+#include "editing/digit_writing.hpp"
 #include "editing/real/exact_decimal.hpp"
 #include "editing/real/real_routes.hpp"
 #include "editing/real/significant_digits.hpp"
+#include "editing/real/special_fields.hpp"
 #include "fixedtext/field_editing.hpp"
 
 namespace fixedtext {
@@ -20,15 +21,12 @@ namespace {
 
 using detail::binary_magnitude;
 using detail::exact_digits;
+using detail::fill;
 using detail::powers_of_ten;
 using detail::rounded_decimal;
 
 // 309 digits before the point of the largest double, one more for a carry.
 constexpr std::int64_t most_integer_digits = 310;
-
-void fill(char* out, std::int64_t count, char c) {
-    if (count > 0) std::memset(out, c, static_cast<std::size_t>(count));
-}
 
 std::size_t asterisks(char* out, std::int32_t w) {
     // A field of width 0 that cannot be written at all still shows that it failed.
@@ -156,20 +154,6 @@ std::size_t place_exponent_form(char* out, std::int32_t w, const rounded_decimal
     return static_cast<std::size_t>(start.width);
 }
 
-std::size_t special_field(char* out, bool is_nan, bool negative, std::int32_t w, const edit_settings& settings) {
-    if (w > 0) {
-        const float special =
-            is_nan ? std::numeric_limits<float>::quiet_NaN()
-                   : (negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity());
-        edit_fixed(out, special, w, 0);
-        return static_cast<std::size_t>(w);
-    }
-    const char* text = is_nan ? "NaN" : negative ? "-Inf" : settings.sign == sign_mode::plus ? "+Inf" : "Inf";
-    const std::size_t length = std::strlen(text);
-    std::memcpy(out, text, length);
-    return length;
-}
-
 // E and D under the scale factor k: d + k significant digits for k <= 0 (k above -d), d + 1 for
 // k > 0 (k below d + 2).
 std::size_t edit_exponent(char* out, exact_digits& source, std::int32_t w, std::int32_t d, std::int32_t e, char letter,
@@ -289,28 +273,13 @@ constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
 
 static_assert(std::endian::native == std::endian::little, "the digit words are stored as little-endian");
 
-// Blanks over out[0, width) in overlapping whole words.
-[[gnu::always_inline]] inline void fill_blanks(char* out, std::int32_t width) {
-    static constexpr char blank_run[17] = "                ";
-    const auto n = static_cast<std::size_t>(width);
-    if (width >= 16) {
-        for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(out + i, blank_run, 16);
-        std::memcpy(out + n - 16, blank_run, 16);
-    } else if (width >= 8) {
-        std::memcpy(out, blank_run, 8);
-        std::memcpy(out + n - 8, blank_run, 8);
-    } else {
-        std::memset(out, ' ', n);
-    }
-}
-
 // Writing a field straight into its room from the end leftwards, after blanks over all of it:
 // a run of digits is stored in whole words ending where it ends, and what a word spills to the
 // left is blank padding or lies where a later piece goes. A word that would reach in front of the
 // field is not stored and the field is left to composed_field.
 class field_in_place {
 public:
-    field_in_place(char* out, std::int32_t width) : out_(out), at_(width) { fill_blanks(out, width); }
+    field_in_place(char* out, std::int32_t width) : out_(out), at_(width) { detail::fill_blanks(out, width); }
 
     void skip(std::int32_t count) { at_ -= count; }
     void put(char c) { out_[--at_] = c; }
@@ -359,12 +328,6 @@ private:
 };
 
 constexpr std::int32_t groups_for(std::int32_t digits) { return digits <= 8 ? 1 : digits <= 16 ? 2 : 3; }
-
-// Digits of v > 0.
-[[gnu::always_inline]] inline std::int32_t digit_count(std::uint64_t v) {
-    const auto guess = static_cast<std::size_t>((std::bit_width(v) * 1233) >> 12);  // floor or ceiling of log10
-    return static_cast<std::int32_t>(guess) + (v >= powers_of_ten[guess] ? 1 : 0);
-}
 
 // A field of at most `most` characters composed from its end leftwards in room with slack on
 // the left: each piece is stored with a fixed-size copy ending where it ends, and what spills
@@ -483,7 +446,7 @@ struct significand {
 [[gnu::always_inline]] inline std::size_t place_units(char* out, std::int32_t w, std::int32_t trailing,
                                                       std::int32_t decimals, std::uint64_t units, std::int32_t groups,
                                                       const field_marks& marks) {
-    const std::int32_t count = units == 0 ? 0 : digit_count(units);
+    const std::int32_t count = units == 0 ? 0 : detail::decimal_digit_count(units);
     const std::int32_t before = std::max(0, count - decimals);
     const std::int32_t fixed_width = w > 0 ? w - trailing : 0;
     const field_start start = start_field(fixed_width, sign_width(marks) + before + 1 + decimals, before == 0);
@@ -541,7 +504,7 @@ std::size_t quick_engineering(char* out, const quick_source& source, std::int32_
 // overwrite what lies under them), and its exponent part of two digits at `end`.
 void start_shape_field(char* out, std::int32_t end, std::int32_t groups, char letter, std::int32_t x) {
     if (end - 8 * groups >= 8) {
-        fill_blanks(out, end - 8 * groups);
+        detail::fill_blanks(out, end - 8 * groups);
     } else {
         std::memcpy(out, "        ", 8);
     }
@@ -740,7 +703,8 @@ std::size_t edit_quickly(char* out, Real value, const real_descriptor& descripto
 template <typename Real>
 std::size_t edit_exactly(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings) {
     const std::int32_t w = descriptor.w;
-    if (!std::isfinite(value)) return special_field(out, std::isnan(value), std::signbit(value), w, settings);
+    if (!std::isfinite(value))
+        return detail::write_special_field(out, w, std::isnan(value), std::signbit(value), settings.sign);
     exact_digits source(value);
     const field_marks marks = marks_of(source.negative(), settings);
     const std::int32_t d = descriptor.d;
