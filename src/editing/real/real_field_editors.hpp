@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The fallback of a compact route held alone by the tests: it writes nothing, so that the route
-// returns 0 for what it declines.
+// returns `declined` for what it declines.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +10,14 @@
 
 namespace fixedtext::detail {
 
+// What a route of real editing returns for a field that it leaves to the next route: no field
+// has length 0.
+inline constexpr std::size_t declined = 0;
+
 template <typename Real>
 std::size_t write_nothing(char* /*out*/, Real /*value*/, const real_descriptor& /*descriptor*/,
                           const edit_settings& /*settings*/) {
-    return 0;
+    return declined;
 }
 
 }  // namespace fixedtext::detail
