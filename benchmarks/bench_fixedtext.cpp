@@ -23,7 +23,7 @@
 #include <unistd.h>
 
 #include "bench_inputs.hpp"
-#include "fixedtext/fixedtext.hpp"
+#include "fixedtext/statements.hpp"
 
 namespace {
 

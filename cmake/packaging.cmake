@@ -4,10 +4,13 @@
 #     fixedtext-programs  the programs and their manual pages (needs gnuplot and an 'Arial' font)
 #     libfixedtext-dev    headers, the static library or the shared library's link, CMake and
 #                         pkg-config files
-#     libfixedtext1       the shared library, named after its SONAME (shared builds only)
+#     libfixedtext2       the shared library, named after its SONAME (shared builds only)
+#     python3-fixedtext   the Python package, with the library linked in (when it is built for
+#                         Debian's python3)
 #   Windows cross build: one ZIP of the programs with a README and the licence, CR LF text.
 # Packages are built from a build without tests: `cmake --workflow --preset deb` (or deb-shared,
-# windows-zip), so that cpack has nothing but the library and the programs to build.
+# windows-zip), so that cpack has nothing but the library, the programs and the Python module to
+# build.
 set(CPACK_PACKAGE_NAME fixedtext)
 set(CPACK_PACKAGE_VENDOR "The fixedtext authors")
 set(CPACK_PACKAGE_CONTACT "The fixedtext authors <fixedtext@example.org>")
@@ -98,6 +101,42 @@ This package holds the shared library.")
       "${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} (= ${FIXEDTEXT_DEBIAN_VERSION})")
     list(APPEND FIXEDTEXT_DEBIAN_COMPONENTS runtime)
   endif()
+  # The Python package, for Debian's own python3 only: the module's name carries that
+  # interpreter's ABI and the package goes where it looks (dist-packages).
+  if(FIXEDTEXT_BUILD_PYTHON)
+    file(REAL_PATH ${FIXEDTEXT_PYTHON} fixedtext_python_real)
+    file(REAL_PATH /usr/bin/python3 fixedtext_debian_python)
+    if(fixedtext_python_real STREQUAL fixedtext_debian_python
+       AND FIXEDTEXT_INSTALL_PYTHONDIR STREQUAL "lib/python3/dist-packages")
+      set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-fixedtext)
+      set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+      # The library is linked into the module. The interpreter's versions are those its ABI tag
+      # (cpython-3XY) loads in, stated as Debian's own Python packages state them.
+      set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS ON)
+      math(EXPR next_minor "${Python_VERSION_MINOR} + 1")
+      set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), \
+python3 (<< ${Python_VERSION_MAJOR}.${next_minor}), python3-numpy")
+      # Byte-compiled at install and cleaned at removal, as the distribution's Python packages are.
+      set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+        ${FIXEDTEXT_PACKAGING_DIR}/debian/python3-fixedtext/postinst
+        ${FIXEDTEXT_PACKAGING_DIR}/debian/python3-fixedtext/prerm)
+      # Modes from Debian's rules (scripts 0755), whatever the checkout's modes are.
+      set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+      set(CPACK_DEBIAN_PYTHON_DESCRIPTION "fixed-column text from numpy arrays with exact field editing (Python 3)
+fixedtext writes numpy arrays and Python values as fixed-column text
+under record formats such as (3F12.6): every real is edited from the
+exact value of its binary number, halfway cases round away from zero,
+and a value too wide for its field prints as asterisks. The rows are
+edited in C++ straight from the array's buffer, on several threads if
+asked, and loadtxt and scan read such records back exactly.
+.
+This package holds the module fixedtext for Python 3.")
+      list(APPEND FIXEDTEXT_DEBIAN_COMPONENTS python)
+    else()
+      message(STATUS "fixedtext: the Python package is built for ${FIXEDTEXT_PYTHON}, not for "
+        "Debian's /usr/bin/python3 and its dist-packages: no package python3-fixedtext")
+    endif()
+  endif()
   set(CPACK_COMPONENTS_ALL ${FIXEDTEXT_DEBIAN_COMPONENTS})
 
   # Each package carries its copyright (Debian's machine-readable form) and its changelog.
@@ -107,11 +146,16 @@ This package holds the shared library.")
     ${FIXEDTEXT_PACKAGING_BINARY_DIR}/debian/changelog.Debian.gz)
   foreach(component ${FIXEDTEXT_DEBIAN_COMPONENTS})
     string(TOUPPER ${component} upper)
+    # The python component's documents come with it only, as its files do.
+    set(only_by_name "")
+    if(component STREQUAL "python")
+      set(only_by_name EXCLUDE_FROM_ALL)
+    endif()
     install(FILES
       ${FIXEDTEXT_PACKAGING_DIR}/debian/copyright
       ${FIXEDTEXT_PACKAGING_BINARY_DIR}/debian/changelog.Debian.gz
       DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}
-      COMPONENT ${component})
+      COMPONENT ${component} ${only_by_name})
   endforeach()
 endif()
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fixedtext/format_notation.hpp"
+#include "notation/format_notation.hpp"
 
 namespace fuzz_limits {
 
@@ -15,21 +15,21 @@ namespace fuzz_limits {
 constexpr std::int32_t max_width = 1 << 16;
 constexpr std::int64_t max_passes = 1 << 12;
 
-inline bool too_costly(const fixedtext::parsed_format& format) {
-    using fixedtext::descriptor_kind;
+inline bool too_costly(const fixedtext::detail::parsed_format& format) {
+    using fixedtext::detail::descriptor_kind;
     struct open_group {
         std::uint32_t end;
         std::int64_t passes;
     };
     std::vector<open_group> open;
     for (std::uint32_t i = 0; i < format.nodes.size(); ++i) {
-        const fixedtext::format_node& node = format.nodes[i];
+        const fixedtext::detail::format_node& node = format.nodes[i];
         while (!open.empty() && i >= open.back().end) open.pop_back();
         const std::int64_t passes = open.empty() ? 1 : open.back().passes;
         if (node.width > max_width || node.digits > max_width || node.digits < -max_width) return true;
         if (node.kind == descriptor_kind::group) {
             open.push_back({node.end, std::min<std::int64_t>(passes * node.repeat, max_passes + 1)});
-        } else if (!fixedtext::is_data_descriptor(node.kind) && passes * node.repeat > max_passes) {
+        } else if (!fixedtext::detail::is_data_descriptor(node.kind) && passes * node.repeat > max_passes) {
             return true;
         }
     }

@@ -30,13 +30,13 @@
 #include <unistd.h>
 
 #include "failure/shown_text.hpp"
+#include "failure/test_seam.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
-#include "fixedtext/format_notation.hpp"
 #include "fixedtext/item.hpp"
 #include "fixedtext/record.hpp"
-#include "fixedtext/test_seam.hpp"
 #include "fixedtext/text_operations.hpp"
+#include "notation/format_notation.hpp"
 #include "platform/system_calls.hpp"
 
 namespace {
@@ -91,8 +91,8 @@ void check(bool condition) {
 // The failure text keeps its shape whatever the format: message, excerpt, caret line.
 // Control bytes of the format show escaped, each in four columns (the message's own line feed
 // stays).
-void check_failure_text(std::string_view format, const format_failure& failure) {
-    const std::string text = format_failure_text(format, failure);
+void check_failure_text(std::string_view format, const detail::format_failure& failure) {
+    const std::string text = detail::format_failure_text(format, failure);
     std::string message;
     detail::append_shown(message, failure.message.view(), "\n");
     check(text.compare(0, message.size(), message) == 0);
@@ -228,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const parse_outcome parsed = parse_record_format(format);
+    const detail::parse_outcome parsed = detail::parse_record_format(format);
     if (!parsed.ok) {
         check(parsed.failure.caret <= format.size());
         check_failure_text(format, parsed.failure);

@@ -21,11 +21,11 @@
 
 #include "fixedtext/failure.hpp"
 #include "fixedtext/failure_mode.hpp"
-#include "fixedtext/format_notation.hpp"
 #include "fixedtext/input_file.hpp"
 #include "fixedtext/scan.hpp"
 #include "fixedtext/target.hpp"
 #include "fuzz_limits.hpp"
+#include "notation/format_notation.hpp"
 
 namespace {
 
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t line_feed = std::min(input.find('\n'), input.size());
     const std::string_view format = input.substr(0, line_feed);
     std::string_view rest = input.substr(std::min(line_feed + 1, input.size()));
-    const parse_outcome parsed = parse_record_format(format);
+    const detail::parse_outcome parsed = detail::parse_record_format(format);
     if (parsed.ok && fuzz_limits::too_costly(parsed.format)) return 0;
 
     auto take = [&] {

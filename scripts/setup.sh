@@ -15,7 +15,7 @@ test_packages=("${run_packages[@]}"
                libgtest-dev googletest libbenchmark-dev libfmt-dev libgmp-dev
                clang libclang-rt-dev libc++-dev libc++abi-dev clang-format clang-tidy
                g++-mingw-w64-i686 file util-linux perl git pkgconf dpkg-dev lintian doxygen
-               pybind11-dev python3-dev python3-numpy python3-pytest python3-pip python3-venv
+               pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-pip python3-venv
                python3-setuptools python3-wheel unzip)
 # The Windows programs run under wine, which needs the i386 architecture.
 test_i386_packages=(wine wine32:i386)

@@ -18,7 +18,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "fixedtext/fixedtext.hpp"
+#include "fixedtext/statements.hpp"
 
 // The time this thread ran, not the time it waited for a processor on a shared machine.
 double thread_seconds() {

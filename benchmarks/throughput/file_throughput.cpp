@@ -33,7 +33,7 @@
 
 #include "../bench_inputs.hpp"
 #include "../reference_editor.hpp"
-#include "fixedtext/fixedtext.hpp"
+#include "fixedtext/statements.hpp"
 
 extern char** environ;
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 /// @file
-/// The settings a statement carries into real and integer editing: the scale factor (kP), the
-/// sign mode (S, SS, SP), the decimal symbol (DP, DC) and the rounding mode (RC, RN, RU, RD, RZ,
-/// RP). Every statement starts with the defaults below.
+/// The settings a statement carries into real and integer editing.
+///
+/// They are the scale factor (kP), the sign mode (S, SS, SP), the decimal symbol (DP, DC) and the
+/// rounding mode (RC, RN, RU, RD, RZ, RP). Every statement starts with the defaults below.
 #pragma once
 
 #include <cstdint>

@@ -10,18 +10,21 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fixedtext/export.hpp"
+
 namespace fixedtext {
 
 /// The number of characters edit_text writes for text under A (w = -1) or Aw (w >= 1).
-std::size_t text_field_width(std::string_view text, std::int32_t w);
+FIXEDTEXT_API std::size_t text_field_width(std::string_view text, std::int32_t w);
 /// A editing: without a width the whole text; with w, blanks first or the first w characters.
-void edit_text(char* out, std::string_view text, std::int32_t w);
+FIXEDTEXT_API void edit_text(char* out, std::string_view text, std::int32_t w);
 
-/// Iw.m editing with m = -1 when no minimum is written; writes w characters (w >= 1,
-/// -1 <= m <= w).
-void edit_integer(char* out, std::int32_t value, std::int32_t w, std::int32_t m);
+/// Iw.m editing of a 32-bit value into w characters.
+///
+/// m = -1 when no minimum is written; w >= 1, -1 <= m <= w.
+FIXEDTEXT_API void edit_integer(char* out, std::int32_t value, std::int32_t w, std::int32_t m);
 
 /// Fw.d editing from the exact value of the single; writes w characters (w >= 1, d >= 0).
-void edit_fixed(char* out, float value, std::int32_t w, std::int32_t d);
+FIXEDTEXT_API void edit_fixed(char* out, float value, std::int32_t w, std::int32_t d);
 
 }  // namespace fixedtext

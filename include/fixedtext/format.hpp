@@ -22,10 +22,11 @@
 #include <expected>
 #endif
 
+#include "fixedtext/export.hpp"
 #include "fixedtext/failure_mode.hpp"
 #include "fixedtext/format_string.hpp"
 #include "fixedtext/item.hpp"
-#include "fixedtext/record.hpp"
+#include "fixedtext/item_rows.hpp"
 #include "fixedtext/source_location.hpp"
 
 namespace fixedtext {
@@ -40,11 +41,11 @@ struct record_sink {
 };
 
 // The statement on the calling thread's own record channel, its records handed to sink.
-void format_to_sink(const record_sink& sink, std::string_view record_format, const source_location& where,
-                    std::initializer_list<item> items);
+FIXEDTEXT_API void format_to_sink(const record_sink& sink, std::string_view record_format, const source_location& where,
+                                  std::initializer_list<item> items);
 // The same with the items handed over one at a time (values among which rows stand).
-void format_to_sink(const record_sink& sink, std::string_view record_format, const source_location& where,
-                    item_source items);
+FIXEDTEXT_API void format_to_sink(const record_sink& sink, std::string_view record_format, const source_location& where,
+                                  item_source items);
 
 // Hands the items of values to run: a braced list when each value is one item, else one at a
 // time, each row's items in turn.

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "fixedtext/format_check.hpp"
+#include "fixedtext/detail/format_check.hpp"
 #include "fixedtext/source_location.hpp"
 
 namespace fixedtext {
@@ -19,15 +19,17 @@ struct runtime_format {
     source_location where;  ///< the call that gave it
 };
 
-/// Marks text as a record format to be parsed when the statement runs, at the caller's place;
-/// a malformed one then fails the statement (fixedtext::failure_mode decides how). Never throws.
+/// Marks text as a record format to be parsed when the statement runs, at the caller's place.
+///
+/// A malformed one then fails the statement (fixedtext::failure_mode decides how). Never throws.
 /// text must stay valid until the statement that takes it returns.
 constexpr runtime_format runtime(std::string_view text, source_location where = source_location::current()) noexcept {
     return {text, where};
 }
 
-/// The record format of a statement whose items have the types Values, and the caller's file
-/// name and line for its failure report.
+/// The record format of a statement whose items have the types Values, and the caller's place.
+///
+/// The caller's file name and line are shown in the statement's failure report.
 ///
 /// Made implicitly from a string literal (or any constant text), which is then parsed while the
 /// program is compiled: a malformed format, or an item whose type does not suit its descriptor,
@@ -62,8 +64,9 @@ private:
     source_location where_;
 };
 
-/// The parameter type of format, format_to and output_file::write: Values are deduced from the
-/// items alone, never from the format.
+/// The parameter type of format, format_to and output_file::write.
+///
+/// Values are deduced from the items alone, never from the format.
 template <typename... Values>
 using format_string = basic_format_string<std::type_identity_t<Values>...>;
 

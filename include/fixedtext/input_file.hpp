@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 /// @file
-/// A file read record by record under record formats: opened by path, or over a C stream or a
-/// descriptor the program keeps; closed by its destructor.
+/// A file read record by record under record formats.
+///
+/// It is opened by path, or over a C stream or a descriptor the program keeps; closed by its
+/// destructor.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <span>
 
+#include "fixedtext/export.hpp"
 #include "fixedtext/failure_mode.hpp"
 #include "fixedtext/input_format.hpp"
 #include "fixedtext/output_file.hpp"
@@ -29,21 +32,23 @@ namespace fixedtext {
 ///
 /// Thread safety: one object is used by one thread at a time; different objects may be used by
 /// different threads at once.
-class input_file {
+class FIXEDTEXT_API input_file {
 public:
     /// Opens the file at path for reading. Fails when the system refuses ("File 'x' does not
     /// exist", "Permission denied trying to open file 'x'", "'x' is a directory", or the
     /// system's text).
     explicit input_file(const std::filesystem::path& path, failure_mode mode = current_failure_mode(),
                         source_location where = source_location::current());
-    /// Reads a C stream the program keeps open, from its current position, through the stream
-    /// itself (what it has buffered comes first); the stream stays open at close. The object reads
-    /// ahead in large pieces: the stream's position afterwards lies past the records read.
+    /// Reads a C stream the program keeps open, from its current position.
+    ///
+    /// It reads through the stream itself (what it has buffered comes first); the stream stays open at close. The
+    /// object reads ahead in large pieces: the stream's position afterwards lies past the records read.
     explicit input_file(std::FILE* file, failure_mode mode = current_failure_mode(),
                         source_location where = source_location::current());
-    /// Reads a descriptor the program keeps open, from its current position; it stays open at
-    /// close, its position past the records read (the object reads ahead). Fails at the first
-    /// read when fd is no readable descriptor.
+    /// Reads a descriptor the program keeps open, from its current position.
+    ///
+    /// The descriptor stays open at close, its position past the records read (the object reads ahead). Fails at the
+    /// first read when fd is no readable descriptor.
     explicit input_file(lent_descriptor fd, failure_mode mode = current_failure_mode(),
                         source_location where = source_location::current());
 
@@ -58,8 +63,9 @@ public:
     /// Not copy-assignable; move instead.
     input_file& operator=(const input_file&) = delete;
 
-    /// Reads the next record (more through "/" and format reversion) under record_format into
-    /// targets, as fixedtext::scan reads a text. Returns false, reading nothing, when no record
+    /// Reads the next record under record_format into targets, as fixedtext::scan reads a text.
+    ///
+    /// More records are read through "/" and format reversion. Returns false, reading nothing, when no record
     /// is left at the statement's start; true when the statement read its records.
     ///
     /// Fails as scan does ("End of file" for a record asked for beyond the last in the middle of

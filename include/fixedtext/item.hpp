@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 /// @file
-/// One value of an output statement, and the rule that maps a C++ value to it:
+/// One value of an output statement, and the rule that maps a C++ value to it.
+///
 /// - bool → a logical item;
 /// - every other integer type of at most 64 bits (signed char, short, int, long, long long and
 ///   their unsigned kinds, std::size_t, std::int8_t … std::uint64_t) → an integer item that
@@ -64,8 +65,9 @@ struct item {
     };
 
     item_kind kind;  ///< which member of the union holds the value
-    /// Integer items: the width of the value's type (8, 16, 32 or 64), at which B, O and Z take
-    /// its bits.
+    /// Integer items: the width of the value's type, at which B, O and Z take its bits.
+    ///
+    /// It is 8, 16, 32 or 64.
     std::uint8_t integer_bits = 0;
     /// Integer items: the type is unsigned and the value is held in unsigned_integer.
     bool is_unsigned = false;

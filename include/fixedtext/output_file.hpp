@@ -18,16 +18,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "fixedtext/export.hpp"
 #include "fixedtext/failure_mode.hpp"
 #include "fixedtext/format.hpp"
 #include "fixedtext/format_string.hpp"
 #include "fixedtext/item.hpp"
-#include "fixedtext/record.hpp"
+#include "fixedtext/item_rows.hpp"
 #include "fixedtext/source_location.hpp"
-#include "fixedtext/statement.hpp"
 
 namespace fixedtext {
 
@@ -53,8 +54,9 @@ enum class existing_file : std::uint8_t {
     replace,  ///< emptied at open, as std::ofstream and std::fopen(name, "w") do
     /// Kept whole: the records go after it, and a failed write-out never cuts into it.
     append,
-    /// Kept until the first completed record cuts whatever lies after it; a file that gets no
-    /// record keeps it all. The rule of st_open, and of output_file before 2.0.
+    /// Kept until the first completed record cuts whatever lies after it.
+    ///
+    /// A file that gets no record keeps it all. The rule of st_open, and of output_file before 2.0.
     keep,
 };
 
@@ -89,7 +91,7 @@ struct file_options {
 /// Thread safety: one object is used by one thread at a time; different objects, and any other
 /// channel, may be used by different threads at once (each statement holds its own channel's
 /// lock, channel.hpp).
-class output_file {
+class FIXEDTEXT_API output_file {
 public:
     /// Opens the file named name for writing, emptied at open. At close it holds exactly this
     /// object's records (file_options::existing chooses otherwise). It is created when missing
@@ -156,10 +158,8 @@ public:
     /// was refused (see the class): then every later record fails at once until close().
     template <typename... Values>
     void write(format_string<Values...> record_format, const Values&... values) {
-        const detail::interface_scope in_interface(mode_);
-        detail::with_values(
-            [&](auto items) { format_record(statement_at(record_format.where()), record_format.text(), items); },
-            values...);
+        detail::with_values([&](auto items) { write_items(record_format.text(), record_format.where(), items); },
+                            values...);
     }
 
     /// Writes one list-directed record: one blank, then text unchanged. Fails and guarantees as
@@ -184,7 +184,8 @@ public:
     failure_mode mode() const noexcept { return mode_; }
 
 private:
-    statement statement_at(const source_location& where) const noexcept;
+    void write_items(std::string_view record_format, const source_location& where, std::initializer_list<item> items);
+    void write_items(std::string_view record_format, const source_location& where, item_source items);
     void close_at_end() noexcept;
 
     std::int32_t unit_;
@@ -204,6 +205,6 @@ private:
 /// Fails with the system's description of the error when a buffer cannot be written out.
 /// Exception guarantee: basic; every channel is visited, and buffered bytes that could not be
 /// written are dropped.
-void flush();
+FIXEDTEXT_API void flush();
 
 }  // namespace fixedtext

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "fixedtext/export.hpp"
 #include "fixedtext/failure_mode.hpp"
 #include "fixedtext/format.hpp"
 #include "fixedtext/format_string.hpp"
@@ -22,7 +23,7 @@ namespace fixedtext {
 namespace detail {
 // Writes text to file as its other output goes (through its stdio buffer); a refusal fails the
 // statement at where in the calling thread's C++ interface mode.
-void print_to(std::FILE* file, const std::string& text, const source_location& where);
+FIXEDTEXT_API void print_to(std::FILE* file, const std::string& text, const source_location& where);
 }  // namespace detail
 
 /// Edits values under record_format as format does and writes the records to file. Each is ended

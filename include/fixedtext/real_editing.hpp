@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 /// @file
-/// Editing of one real into one field under the statement's settings: Fw.d, Ew.d[Ee], Dw.d,
-/// ESw.d[Ee], ENw.d[Ee] and Gw.d[Ee]. A double is edited from its exact value, a single from its
-/// 23-significant-digit form; either is rounded once, at the last written place, under the
+/// Editing of one real into one field under the statement's settings.
+///
+/// The descriptors are Fw.d, Ew.d[Ee], Dw.d, ESw.d[Ee], ENw.d[Ee] and Gw.d[Ee]. A double is edited from its exact
+/// value, a single from its 23-significant-digit form; either is rounded once, at the last written place, under the
 /// settings' rounding mode. Each function writes the field into room the caller reserved and
 /// returns its length; none allocates and none fails (a value too wide gives asterisks).
 #pragma once
@@ -11,6 +12,7 @@
 #include <cstdint>
 
 #include "fixedtext/edit_settings.hpp"
+#include "fixedtext/export.hpp"
 
 namespace fixedtext {
 
@@ -37,11 +39,13 @@ inline constexpr std::int32_t general_digits_single = 9;   ///< of a single
 inline constexpr std::int32_t general_digits_double = 17;  ///< of a double
 
 /// The room edit_real needs: w when w >= 1, else an upper bound of the field's length.
-std::size_t real_field_room(const real_descriptor& descriptor, const edit_settings& settings);
+FIXEDTEXT_API std::size_t real_field_room(const real_descriptor& descriptor, const edit_settings& settings);
 
 /// Edits a single into out; returns the field's length.
-std::size_t edit_real(char* out, float value, const real_descriptor& descriptor, const edit_settings& settings);
+FIXEDTEXT_API std::size_t edit_real(char* out, float value, const real_descriptor& descriptor,
+                                    const edit_settings& settings);
 /// Edits a double into out from its exact value; returns the field's length.
-std::size_t edit_real(char* out, double value, const real_descriptor& descriptor, const edit_settings& settings);
+FIXEDTEXT_API std::size_t edit_real(char* out, double value, const real_descriptor& descriptor,
+                                    const edit_settings& settings);
 
 }  // namespace fixedtext

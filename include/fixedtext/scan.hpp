@@ -9,6 +9,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "fixedtext/export.hpp"
 #include "fixedtext/input_format.hpp"
 #include "fixedtext/source_location.hpp"
 #include "fixedtext/target.hpp"
@@ -18,8 +19,8 @@ namespace fixedtext {
 namespace detail {
 
 // Not part of the interface: the statement over the records of text.
-std::size_t scan_text(std::string_view text, std::string_view record_format, const source_location& where,
-                      std::span<const target> targets);
+FIXEDTEXT_API std::size_t scan_text(std::string_view text, std::string_view record_format, const source_location& where,
+                                    std::span<const target> targets);
 
 /// A target is a variable (an lvalue) or a view of one's elements, such as a std::span.
 template <typename T>
@@ -27,8 +28,9 @@ concept target_argument = std::is_lvalue_reference_v<T> || std::ranges::borrowed
 
 }  // namespace detail
 
-/// Reads the records of text under record_format into targets, as an input statement reads a
-/// file: one record, more through "/" and format reversion. Records end with LF; a CR before the
+/// Reads the records of text under record_format into targets, as an input statement reads a file.
+///
+/// It reads one record, more through "/" and format reversion. Records end with LF; a CR before the
 /// LF is dropped; the last record may lack its LF. Returns the characters consumed, the start of
 /// the record after the statement's last, so that the rest can be scanned by the next call:
 /// `int n; double x; fixedtext::scan("   42   1.5\n", "(I5,F6.1)", n, x)` gives n = 42, x = 1.5

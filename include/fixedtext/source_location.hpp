@@ -7,8 +7,10 @@
 
 namespace fixedtext {
 
-/// The caller's file name, function and line, filled by the compiler's builtins (g++ and clang++
-/// have the same ones) when current() is a default argument.
+/// The caller's file name, function and line, taken where the call is written.
+///
+/// The compiler's builtins fill it (g++ and clang++ have the same ones) when current() is a
+/// default argument.
 ///
 /// One type with one layout whatever the compiler and its standard library: the interface takes
 /// it by value and by reference, so a library built by g++ links with a program built by clang++

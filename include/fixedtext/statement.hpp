@@ -22,12 +22,15 @@ struct statement {
     std::int32_t line = 0;  ///< the line of the locus
     /// st_open only: the file name as the program gives it (trailing blanks are dropped).
     std::string_view file_name = {};
-    /// st_open only: when true, st_close of a regular file that received writes forces its data to
-    /// the device (fdatasync; _commit on Windows) before it returns, and a refusal fails like a
-    /// refused write. False leaves the moment to the system, for files whose loss a crash may cost.
+    /// st_open only: whether st_close forces the data of a regular file to its device.
+    ///
+    /// When true, st_close of a regular file that received writes forces its data to the device (fdatasync; _commit on
+    /// Windows) before it returns, and a refusal fails like a refused write. False leaves the moment to the system, for
+    /// files whose loss a crash may cost.
     bool sync_at_close = true;
-    /// st_open only: the bytes the connection buffers before it hands them to the system, rounded
-    /// up to a multiple of 64 (at most 2^30); 0 means 8192. Larger buffers mean fewer writes.
+    /// st_open only: the bytes the connection buffers before it hands them to the system.
+    ///
+    /// They are rounded up to a multiple of 64 (at most 2^30); 0 means 8192. Larger buffers mean fewer writes.
     std::size_t buffer_size = 0;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 /// @file
-/// Where an input statement stores what it reads, and the rule that maps a C++ variable to it:
+/// Where an input statement stores what it reads, and the rule that maps a C++ variable to it.
+///
 /// - bool → a logical target;
 /// - every other integer type of at most 64 bits (signed or unsigned) → an integer target of
 ///   that width; a value outside the type's range is an overflow, never wrapped;

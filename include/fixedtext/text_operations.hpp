@@ -9,18 +9,20 @@
 #include <string>
 #include <string_view>
 
+#include "fixedtext/export.hpp"
+
 namespace fixedtext {
 
 /// Drops trailing blanks only; leading blanks stay.
-std::string trim_text(std::string_view text);
+FIXEDTEXT_API std::string trim_text(std::string_view text);
 /// The same without new storage: a view of the text's first characters. Never throws.
-std::string_view trim_text_view(std::string_view text);
+FIXEDTEXT_API std::string_view trim_text_view(std::string_view text);
 
 /// The texts one after another, nothing inserted or removed.
-std::string join_text(std::initializer_list<std::string_view> texts);
+FIXEDTEXT_API std::string join_text(std::initializer_list<std::string_view> texts);
 
 /// As if the shorter text were extended with blanks; bytes compared unsigned. <0, 0 or >0.
 /// Never throws.
-int compare_text(std::string_view a, std::string_view b);
+FIXEDTEXT_API int compare_text(std::string_view a, std::string_view b);
 
 }  // namespace fixedtext

@@ -6,7 +6,7 @@
 #include "curve_samples/curve_rows.hpp"
 #include "curve_samples/scaled_table.hpp"
 #include "curve_samples/statement_loci.hpp"
-#include "fixedtext/fixedtext.hpp"
+#include "fixedtext/statements.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "curve_samples/curve_rows.hpp"
 #include "curve_samples/statement_loci.hpp"
 #include "curve_samples/uniform_source.hpp"
-#include "fixedtext/fixedtext.hpp"
+#include "fixedtext/statements.hpp"
 
 namespace curve_samples {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "fixedtext/fixedtext.hpp"
+#include "fixedtext/statements.hpp"
 #include "plot_script.hpp"
 #include "renderer.hpp"
 #include "shared/program_basics.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "fixedtext/fixedtext.hpp"
+#include "fixedtext/statements.hpp"
 #include "statement_loci.hpp"
 
 namespace wave_frames {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "fixedtext/fixedtext.hpp"
+#include "fixedtext/statements.hpp"
 #include "shared/process.hpp"
 
 namespace wave_frames {

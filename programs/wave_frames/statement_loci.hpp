@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fixedtext/fixedtext.hpp"
+#include "fixedtext/statements.hpp"
 #include "shared/program_basics.hpp"
 
 namespace wave_frames {

@@ -57,9 +57,6 @@ def format(record_format, *values):
     return _fixedtext.format(record_format, *values)
 
 
-_CHUNK_ROWS = 1 << 16
-
-
 def _native(array):
     """The array in the machine's byte order (a copy only when it is not)."""
     if array.dtype.isnative:
@@ -93,7 +90,6 @@ def savetxt(fname, X, fmt, header="", footer="", comments="# ", encoding="utf-8"
         return "".join(comments + line + "\n" for line in text.split("\n"))
 
     utf8 = encoding.replace("_", "-").lower() in ("utf-8", "utf8")
-    rows = 1 if array.ndim == 0 else array.shape[0]
     own_file = isinstance(fname, (str, bytes, _os.PathLike))
     file = open(fname, "wb") if own_file else fname
     try:
@@ -102,20 +98,17 @@ def savetxt(fname, X, fmt, header="", footer="", comments="# ", encoding="utf-8"
         def put_text(text):
             file.write(text.encode(encoding) if binary else text)
 
-        def put_records(records):  # UTF-8 bytes, as the library edits texts
+        def put_records(records):  # a memoryview of UTF-8 bytes, as the library edits texts
             if binary and utf8:
                 file.write(records)
             else:
-                put_text(records.decode("utf-8"))
+                put_text(str(records, "utf-8"))
 
         if header:
             put_text(framed(header))
-        step = _CHUNK_ROWS * threads
-        for first in range(0, rows, step):
-            records, error = _fixedtext.format_rows(array, fmt, first, first + step, threads)
-            put_records(records)
-            if error is not None:
-                raise error
+        error = _fixedtext.write_rows(array, fmt, threads, put_records)
+        if error is not None:
+            raise error
         if footer:
             put_text(framed(footer))
     finally:
@@ -145,14 +138,15 @@ def scan(text, fmt):
 _NATURAL = {"i": _np.dtype(_np.int64), "f": _np.dtype(_np.float64), "b": _np.dtype(_np.bool_)}
 
 
-def _text_of(fname):
+def _text_of(fname, threads):
     if isinstance(fname, (str, bytes, _os.PathLike)):
         with open(fname, "rb") as file:
-            return file.read()
+            text = _fixedtext.read_whole_file(file.fileno(), threads) if threads > 1 else None
+            return file.read() if text is None else text
     return _bytes_of(fname.read())
 
 
-def loadtxt(fname, fmt, dtype=float, skiprows=0, max_rows=None):
+def loadtxt(fname, fmt, dtype=float, skiprows=0, max_rows=None, threads=1):
     """Read a file (a path or an open file) of records under ``fmt``, one statement a row.
 
     Each data descriptor of one pass of the format is a column. With a plain ``dtype`` the result
@@ -161,10 +155,17 @@ def loadtxt(fname, fmt, dtype=float, skiprows=0, max_rows=None):
     structured ``dtype`` names one field per column and is read into directly (a str or bytes field
     for A). ``skiprows`` records are passed over first; ``max_rows`` bounds the rows read.
 
+    The text is read with the GIL released, straight into the array's buffer. ``threads=N`` reads
+    a big file of a plain list of fields (one record a row) on N threads, each over a part of its
+    records; the array and any failure are those of one thread.
+
     Raises ``FormatError`` for a field that does not read (the message names the record and the
     column, with a caret under the field) and ``OSError`` when the file cannot be opened.
     """
-    text = _text_of(fname)
+    threads = int(threads)
+    if threads < 1:
+        raise ValueError("fixedtext.loadtxt: threads must be at least 1")
+    text = _text_of(fname, threads)
     dtype = _np.dtype(dtype)
     kinds = _fixedtext.pass_kinds(fmt)
     if dtype.names is not None:
@@ -177,25 +178,28 @@ def loadtxt(fname, fmt, dtype=float, skiprows=0, max_rows=None):
             raise ValueError("fixedtext.loadtxt: A fields need a structured dtype with a str or bytes field")
         real = dtype if dtype.kind == "f" and dtype.itemsize in (4, 8) else _NATURAL["f"]
         layout = _np.dtype([(f"f{k}", real if kind == "f" else _NATURAL[kind]) for k, kind in enumerate(kinds)])
+    # The fields are read in the machine's byte order; other orders are converted afterwards.
+    fields = [layout.fields[name][:2] for name in layout.names]
+    if not all(field.isnative for field, _ in fields):
+        layout = _np.dtype({"names": list(layout.names), "formats": [field.newbyteorder("=") for field, _ in fields],
+                            "offsets": [offset for _, offset in fields], "itemsize": layout.itemsize})
     places = []
     for name in layout.names:
         field, offset = layout.fields[name][:2]
-        field = field.newbyteorder("=") if not field.isnative else field
         if field.kind not in "fiubSU" or (field.kind == "f" and field.itemsize not in (4, 8)):
             raise TypeError(f"fixedtext.loadtxt: a field of dtype {field} cannot be read into")
         places.append(_fixedtext.field_place(offset, field.kind, field.itemsize))
-    left = max(_fixedtext.record_count(text) - int(skiprows), 0)
-    limit = left if max_rows is None else min(int(max_rows), left)
-    rows = _np.empty(limit, dtype=layout)
-    count, error = _fixedtext.load_records(text, fmt, rows, places, int(skiprows), limit)
+    limit = len(text) + 1 if max_rows is None else max(int(max_rows), 0)
+    rows, error = _fixedtext.load_records(text, fmt, layout, places, max(int(skiprows), 0), limit, threads)
     if error is not None:
         raise error
-    rows = rows[:count]
+    count = len(rows)
     if dtype.names is not None:
-        return rows
+        return rows if layout == dtype else rows.astype(dtype)
     if all(layout.fields[name][0] == dtype for name in layout.names):
         table = rows.view(dtype).reshape(count, len(kinds))
     else:
         table = _np.column_stack([rows[name].astype(dtype) for name in layout.names]) if count else \
             _np.empty((0, len(kinds)), dtype=dtype)
+    table = table if table.dtype == dtype else table.astype(dtype)
     return table[:, 0] if len(kinds) == 1 else table

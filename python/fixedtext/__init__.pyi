@@ -32,4 +32,5 @@ def loadtxt(
     dtype: npt.DTypeLike = ...,
     skiprows: int = ...,
     max_rows: Union[int, None] = ...,
+    threads: int = ...,
 ) -> np.ndarray[Any, Any]: ...

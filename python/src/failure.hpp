@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,10 @@ struct carried_failure {
     std::string report;
 };
 
+// Storage that could not be had on a thread of the module's own, where an exception must not
+// escape: raised as MemoryError.
+inline carried_failure storage_failure() { return carried_failure{0, 1, "Memory allocation failed", ""}; }
+
 // Runs work (without the GIL) and gives back its failure, if it failed.
 template <typename Work>
 std::optional<carried_failure> carried(Work&& work) {
@@ -30,6 +35,8 @@ std::optional<carried_failure> carried(Work&& work) {
         work();
     } catch (const fixedtext::failure& failure) {
         return carried_failure{failure.code(), failure.status(), failure.message(), failure.what()};
+    } catch (const std::bad_alloc&) {
+        return storage_failure();
     }
     return std::nullopt;
 }

@@ -4,10 +4,13 @@
 // every statement runs in the throwing failure mode, so a failure becomes a Python exception and
 // never ends the interpreter.
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +24,8 @@
 #include "channels/private_channels.hpp"
 #include "failure.hpp"
 #include "fixedtext/failure_mode.hpp"
-#include "fixedtext/format_notation.hpp"
 #include "fixedtext/record.hpp"
+#include "notation/format_notation.hpp"
 #include "reading.hpp"
 #include "statements/flat_record.hpp"
 
@@ -139,7 +142,7 @@ py::str format(const std::string& record_format, const py::args& values) {
 // (as format_record edits such a row in place); fields == 0 when rows need format control.
 detail::flat_record flat_rows_of(std::string_view record_format, const array_columns& columns) {
     if (!columns.all_reals()) return {};
-    const parse_outcome parsed = parse_record_format(record_format);
+    const detail::parse_outcome parsed = detail::parse_record_format(record_format);
     if (!parsed.ok) return {};
     detail::flat_record flat = detail::flat_record_of(parsed.format);
     return columns.per_row() <= flat.fields ? flat : detail::flat_record{};
@@ -185,42 +188,144 @@ std::optional<carried_failure> format_rows_into(std::string& text, const array_c
     return std::nullopt;
 }
 
-// Rows [first, last) as UTF-8 bytes, on `threads` threads whose parts are joined in row order,
-// and the exception of the first failing row or None. On a failure the bytes hold the records of
-// every row before that one, as a single thread would have made them.
-py::tuple format_rows(const py::array& array, const std::string& record_format, std::size_t first, std::size_t last,
-                      unsigned threads) {
-    const array_columns columns = array_columns::of_rows(array);
-    const detail::flat_record flat = flat_rows_of(record_format, columns);
-    last = std::min(last, columns.rows());
-    first = std::min(first, last);
-    const std::size_t count = last - first;
-    // A thread for fewer than 1024 rows costs more than it saves.
-    threads = std::clamp<unsigned>(threads, 1, static_cast<unsigned>(std::max<std::size_t>(count / 1024, 1)));
-    std::vector<std::string> parts(threads);
-    std::vector<std::optional<carried_failure>> failures(threads);
-    {
-        py::gil_scoped_release unlocked;
-        const auto part = [&](unsigned t) {
-            failures[t] = format_rows_into(parts[t], columns, flat, record_format, first + count * t / threads,
-                                           first + count * (t + 1) / threads);
-        };
-        std::vector<std::thread> workers;
-        workers.reserve(threads - 1);
-        for (unsigned t = 1; t < threads; ++t) workers.emplace_back(part, t);
-        part(0);
-        for (std::thread& worker : workers) worker.join();
+// Rows edited a chunk at a time by `threads` workers, each into buffers of its own, and handed to
+// put in row order as memoryviews that live only during the call; while the caller's thread puts
+// one chunk the workers edit the next ones. Gives back the exception of the first failing row or
+// None; the records of every row before it have been put then, as a single thread puts them.
+class rows_writer {
+public:
+    rows_writer(const array_columns& columns, const detail::flat_record& flat, const std::string& record_format,
+                unsigned threads)
+        : columns_(columns), flat_(flat), record_format_(record_format) {
+        chunks_ = (columns.rows() + chunk_rows - 1) / chunk_rows;
+        threads_ = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(chunks_, 1)));
+        slots_.resize(threads_ == 1 ? 1 : std::size_t{2} * threads_);
     }
-    std::string text;
-    py::object error = py::none();
-    for (unsigned t = 0; t < threads; ++t) {
-        text += parts[t];
-        if (failures[t]) {
-            error = exception_of(*failures[t]);
-            break;
+
+    py::object write(const py::function& put) {
+        if (threads_ == 1) {
+            slot& only = slots_[0];
+            for (std::size_t c = 0; c < chunks_; ++c) {
+                {
+                    py::gil_scoped_release unlocked;
+                    edit(c, only);
+                }
+                if (py::object error = hand_over(only, put); !error.is_none()) return error;
+            }
+            return py::none();
+        }
+        const workers_stopped stopped{*this};
+        for (unsigned t = 0; t < threads_; ++t) workers_.emplace_back([this, t] { work(t); });
+        for (std::size_t c = 0; c < chunks_; ++c) {
+            slot& s = slots_[c % slots_.size()];
+            {
+                py::gil_scoped_release unlocked;
+                std::unique_lock lock(mutex_);
+                edited_.wait(lock, [&] { return s.state == slot_state::edited; });
+            }
+            if (py::object error = hand_over(s, put); !error.is_none()) return error;
+            {
+                const std::lock_guard lock(mutex_);
+                s.state = slot_state::free;
+            }
+            freed_.notify_all();
+        }
+        return py::none();
+    }
+
+private:
+    // Big enough that a put costs little beside it, small enough to stay in the cache.
+    static constexpr std::size_t chunk_rows = std::size_t{1} << 14;
+
+    enum class slot_state : std::uint8_t { free, editing, edited };
+    struct slot {
+        std::string text;
+        std::optional<carried_failure> failure;
+        slot_state state = slot_state::free;
+    };
+
+    // Stops and joins the workers however write ends.
+    struct workers_stopped {
+        rows_writer& writer;
+        explicit workers_stopped(rows_writer& stopped) : writer(stopped) {}
+        workers_stopped(const workers_stopped&) = delete;
+        workers_stopped& operator=(const workers_stopped&) = delete;
+        ~workers_stopped() {
+            {
+                const std::lock_guard lock(writer.mutex_);
+                writer.stopping_ = true;
+            }
+            writer.freed_.notify_all();
+            py::gil_scoped_release unlocked;
+            writer.workers_.clear();
+        }
+    };
+
+    void edit(std::size_t chunk, slot& s) const {
+        const std::size_t first = chunk * chunk_rows;
+        s.text.clear();
+        try {
+            s.failure = format_rows_into(s.text, columns_, flat_, record_format_, first,
+                                         std::min(first + chunk_rows, columns_.rows()));
+        } catch (const std::bad_alloc&) {
+            s.failure = storage_failure();
         }
     }
-    return py::make_tuple(py::bytes(text), error);
+
+    // Worker t edits chunks t, t + threads, ..., each into the slot the writer frees for it.
+    void work(unsigned t) {
+        for (std::size_t c = t; c < chunks_; c += threads_) {
+            slot& s = slots_[c % slots_.size()];
+            {
+                std::unique_lock lock(mutex_);
+                freed_.wait(lock, [&] { return stopping_ || s.state == slot_state::free; });
+                if (stopping_) return;
+                s.state = slot_state::editing;
+            }
+            edit(c, s);
+            {
+                const std::lock_guard lock(mutex_);
+                s.state = slot_state::edited;
+            }
+            edited_.notify_one();
+            if (s.failure) return;
+        }
+    }
+
+    // Puts the records of an edited slot; its failure, if it has one, as an exception.
+    static py::object hand_over(slot& s, const py::function& put) {
+        const py::memoryview records =
+            py::memoryview::from_memory(s.text.data(), static_cast<py::ssize_t>(s.text.size()));
+        // A view kept by put must not outlive the buffer, which the next chunk reuses.
+        try {
+            put(records);
+        } catch (...) {
+            records.attr("release")();
+            throw;
+        }
+        records.attr("release")();
+        return s.failure ? exception_of(*s.failure) : py::object(py::none());
+    }
+
+    const array_columns& columns_;
+    const detail::flat_record& flat_;
+    const std::string& record_format_;
+    std::size_t chunks_ = 0;
+    unsigned threads_ = 1;
+    std::vector<slot> slots_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::condition_variable edited_;
+    bool stopping_ = false;
+    std::vector<std::jthread> workers_;
+};
+
+py::object write_rows(const py::array& array, const std::string& record_format, unsigned threads,
+                      const py::function& put) {
+    const array_columns columns = array_columns::of_rows(array);
+    const detail::flat_record flat = flat_rows_of(record_format, columns);
+    rows_writer writer(columns, flat, record_format, threads);
+    return writer.write(put);
 }
 
 }  // namespace
@@ -230,7 +335,7 @@ PYBIND11_MODULE(_fixedtext, module) {
     using namespace fixedtext::python;
     module.doc() = "The C++ core of the fixedtext package; use the package, not this module.";
     module.def("format", &format, py::arg("record_format"));
-    module.def("format_rows", &format_rows, py::arg("array"), py::arg("record_format"), py::arg("first"),
-               py::arg("last"), py::arg("threads") = 1);
+    module.def("write_rows", &write_rows, py::arg("array"), py::arg("record_format"), py::arg("threads"),
+               py::arg("put"));
     add_reading(module);
 }

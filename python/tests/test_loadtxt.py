@@ -75,6 +75,21 @@ def test_loadtxt_into_a_structured_dtype(tmp_path):
     assert rows.tolist() == [(1, 0.5, "żółw", b"C"), (-2, -1.25, "ab     ", b"N")]
 
 
+@pytest.mark.parametrize(
+    "dtype", [">f8", "<f4", [("n", ">i4"), ("x", ">f8"), ("name", ">U3")], [("n", "<u2"), ("x", ">f4"), ("name", "S3")]]
+)
+def test_loadtxt_into_either_byte_order(dtype):
+    text = "  1 2.5abc\n 70-0.5 xy\n"
+    rows = fixedtext.loadtxt(io.StringIO(text), "(I3,F4.1,A3)" if np.dtype(dtype).names else "(I3,F4.1)",
+                             dtype=dtype)
+    assert rows.dtype == np.dtype(dtype)
+    expected = [(1, 2.5, "abc"), (70, -0.5, " xy")]
+    if np.dtype(dtype).names is None:
+        assert rows.tolist() == [[1.0, 2.5], [70.0, -0.5]]
+    else:
+        assert [tuple(v.decode() if isinstance(v, bytes) else v for v in row) for row in rows.tolist()] == expected
+
+
 def test_loadtxt_plain_dtypes_skiprows_max_rows_and_files():
     text = "header\n    1   2.50\n    3   4.25\n    5   6.00\n"
     table = fixedtext.loadtxt(io.StringIO(text), "(I5,F7.2)", skiprows=1)
@@ -97,3 +112,48 @@ def test_loadtxt_failures():
         fixedtext.loadtxt(io.StringIO("  1  2\n"), "(2I3)", dtype=[("a", "i4")])
     with pytest.raises(ValueError, match="structured dtype"):
         fixedtext.loadtxt(io.StringIO("ab\n"), "(A2)")
+
+
+# Records a plain list of fields reads field by field, each beside what a statement reads from it.
+FLAT_RECORDS = [
+    # format, dtype, records
+    ("(3F8.3)", np.float64, ["   1.500  -2.250   0.125", "   1.5", "", "  1e3   12345678 -0.5e-3", " +.5  -0.    7"]),
+    ("(I4,ES12.4)", [("n", "i2"), ("x", "f4")], ["  -7  1.2500E+01", "   3", "12340.1250E-00"]),
+    ("(I10,I3)", [("g", "i8"), ("n", "u1")], ["      1234255", "        -5  0", " 1 2"]),
+    ("(F6.2,F6.2)", np.float32, ["  1.25  2.50\r", "   Inf   NaN", "  1.25\r"]),
+]
+
+
+@pytest.mark.parametrize("fmt,dtype,records", FLAT_RECORDS)
+def test_flat_rows_read_as_statements_read_them(fmt, dtype, records):
+    rows = fixedtext.loadtxt(io.BytesIO("".join(record + "\n" for record in records).encode()), fmt, dtype=dtype)
+    scanned = [fixedtext.scan(record + "\n", fmt) for record in records]
+    dtype = np.dtype(dtype)
+    if dtype.names is None:
+        expected = np.array(scanned, dtype=dtype)
+    else:
+        expected = np.array([tuple(values) for values in scanned], dtype=dtype)
+    assert np.array_equal(rows.view(np.uint8), expected.view(np.uint8))
+
+
+@pytest.mark.parametrize("threads", [2, 3, 8])
+def test_threads_read_the_array_of_one_thread(tmp_path, threads):
+    rng = np.random.default_rng(5)
+    X = rng.standard_normal((200003, 3)) * 10.0 ** rng.integers(-30, 30, (200003, 3))
+    path = tmp_path / "table.txt"
+    fixedtext.savetxt(path, X, "(3ES25.17)", header="three columns")
+    one = fixedtext.loadtxt(path, "(3ES25.17)", skiprows=1)
+    assert np.array_equal(one, X)
+    assert np.array_equal(fixedtext.loadtxt(path, "(3ES25.17)", skiprows=1, threads=threads), one)
+    part = fixedtext.loadtxt(path, "(3ES25.17)", skiprows=5, max_rows=150000, threads=threads)
+    assert np.array_equal(part, X[4:150004])
+
+
+@pytest.mark.parametrize("threads", [1, 4])
+def test_a_field_refused_late_in_a_big_file_names_its_record(threads):
+    records = [f"{k:6d}{k * 0.5:8.1f}" for k in range(300000)]
+    records[123456] = records[123456][:9] + "x" + records[123456][10:]
+    records[250000] = "     y"
+    with pytest.raises(fixedtext.FormatError) as raised:
+        fixedtext.loadtxt(io.StringIO("skipped\n" + "\n".join(records)), "(I6,F8.1)", skiprows=1, threads=threads)
+    assert raised.value.message.startswith("Bad value during floating-point read (record 123458, column 7)")

@@ -65,10 +65,11 @@ def test_header_and_footer_lines_follow_comments(tmp_path):
 @pytest.mark.parametrize("threads", [2, 3, 8])
 def test_threads_write_the_file_of_one_thread(tmp_path, threads):
     rng = np.random.default_rng(7)
-    X = rng.standard_normal((20011, 3)) * 10.0 ** rng.integers(-8, 8, (20011, 3))
+    # More chunks of rows than the workers have buffers.
+    X = rng.standard_normal((100011, 3)) * 10.0 ** rng.integers(-8, 8, (100011, 3))
     one = written(tmp_path, X, "(3ES14.6)")
     assert written(tmp_path, X, "(3ES14.6)", threads=threads) == one
-    assert one.count(b"\n") == 20011
+    assert one.count(b"\n") == 100011
 
 
 def test_open_files_and_encodings(tmp_path):
@@ -125,3 +126,38 @@ def test_rows_are_the_records_of_one_statement_each(tmp_path, dtype, fmt):
     expected = "".join(fixedtext.format(fmt, *row) + "\n" for row in X).encode()
     assert written(tmp_path, X, fmt) == expected
     assert written(tmp_path, X, fmt, threads=3) == expected
+
+
+class FullDisk(io.RawIOBase):
+    """A binary file that takes `room` bytes, keeps every view it is handed, then refuses."""
+
+    def __init__(self, room):
+        self.room = room
+        self.kept = []
+        self.taken = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, records):
+        self.kept.append(records)
+        if len(self.taken) + len(records) > self.room:
+            raise OSError(errno.ENOSPC, "No space left on device")
+        self.taken += records
+        return len(records)
+
+
+@pytest.mark.parametrize("threads", [1, 8])
+def test_a_refused_write_ends_savetxt_with_its_error(threads):
+    X = np.arange(1500000.0).reshape(-1, 3)  # more chunks than the workers have buffers
+    whole = io.BytesIO()
+    fixedtext.savetxt(whole, X, "(3F10.1)")
+    disk = FullDisk(room=len(whole.getvalue()) // 10)
+    with pytest.raises(OSError) as raised:
+        fixedtext.savetxt(disk, X, "(3F10.1)", threads=threads)
+    assert raised.value.errno == errno.ENOSPC
+    assert whole.getvalue().startswith(bytes(disk.taken)) and disk.taken
+    # The views handed to write are released once it returns: none reads a reused buffer.
+    for kept in disk.kept:
+        with pytest.raises(ValueError):
+            bytes(kept)

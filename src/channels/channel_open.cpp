@@ -11,9 +11,9 @@
 #include "channels/private_channels.hpp"
 #include "failure/shown_text.hpp"
 #include "failure/storage.hpp"
+#include "failure/test_seam.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
-#include "fixedtext/test_seam.hpp"
 #include "fixedtext/text_operations.hpp"
 #include "platform/byte_storage.hpp"
 

@@ -9,6 +9,7 @@
 #include "channels/private_channels.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
+#include "fixedtext/record.hpp"
 
 namespace fixedtext {
 
@@ -88,14 +89,25 @@ output_file& output_file::operator=(output_file&& other) noexcept {
     return *this;
 }
 
+void output_file::write_items(std::string_view record_format, const source_location& where,
+                              std::initializer_list<item> items) {
+    const detail::interface_scope in_interface(mode_);
+    format_record(statement_of(unit_, where), record_format, items);
+}
+
+void output_file::write_items(std::string_view record_format, const source_location& where, item_source items) {
+    const detail::interface_scope in_interface(mode_);
+    format_record(statement_of(unit_, where), record_format, items);
+}
+
 void output_file::write_text(std::string_view text, source_location where) {
     const detail::interface_scope in_interface(mode_);
-    write_text_record(statement_at(where), text);
+    write_text_record(statement_of(unit_, where), text);
 }
 
 void output_file::flush(source_location where) {
     const detail::interface_scope in_interface(mode_);
-    detail::flush_unit(statement_at(where));
+    detail::flush_unit(statement_of(unit_, where));
 }
 
 void output_file::close(source_location where) {
@@ -112,8 +124,6 @@ void output_file::close(source_location where) {
 }
 
 bool output_file::is_open() const noexcept { return unit_ != no_private_unit; }
-
-statement output_file::statement_at(const source_location& where) const noexcept { return statement_of(unit_, where); }
 
 // A destructor never throws: a close that fails here ends the process after its report.
 void output_file::close_at_end() noexcept {

@@ -18,8 +18,8 @@
 #include "failure/channel_hooks.hpp"
 #include "failure/internal_failure.hpp"
 #include "failure/shown_text.hpp"
+#include "failure/test_seam.hpp"
 #include "failure/thrown_failure.hpp"
-#include "fixedtext/test_seam.hpp"
 #include "platform/platform.hpp"
 
 namespace fixedtext {

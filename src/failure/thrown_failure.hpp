@@ -12,6 +12,10 @@
 
 namespace fixedtext::detail {
 
+// The mode a failing statement takes: the thread's own, or, outside the C++ interface, ending
+// the process.
+failure_mode statement_failure_mode() noexcept;
+
 // Inside an interface_scope: the statement is the C++ interface's, and its report takes the
 // prefix set_report_prefix set.
 bool inside_interface() noexcept;

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fixedtext/format_notation.hpp"
+#include "notation/format_notation.hpp"
 
 namespace fixedtext::detail {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "fixedtext/test_seam.hpp"
+#include "failure/test_seam.hpp"
 
 namespace fixedtext {
 
@@ -39,7 +39,7 @@ const cached_format& format_cache::look_further(std::string_view text) {
     // Marked unused until text and tree agree again, in case storage runs out half-way.
     entry.used = false;
     parses.fetch_add(1, std::memory_order_relaxed);
-    entry.format.parsed = parse_record_format(text);
+    entry.format.parsed = detail::parse_record_format(text);
     entry.format.flat =
         entry.format.parsed.ok ? detail::flat_record_of(entry.format.parsed.format) : detail::flat_record{};
     entry.format.flat_input =

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "fixedtext/format_notation.hpp"
 #include "fixedtext/statement.hpp"
 #include "notation/flat_input.hpp"
+#include "notation/format_notation.hpp"
 #include "statements/flat_record.hpp"
 
 namespace fixedtext {
@@ -83,7 +83,7 @@ inline unsigned format_cache_set(std::string_view text) noexcept { return detail
 
 // A parse as the cache keeps it, with its flat forms when it has them.
 struct cached_format {
-    parse_outcome parsed;
+    detail::parse_outcome parsed;
     detail::flat_record flat;
     detail::flat_input flat_input;  // for an input statement
 };

@@ -17,16 +17,20 @@ namespace fixedtext::detail {
 template <class Real>
 inline constexpr int most_exact_power_of_ten = sizeof(Real) == 8 ? 22 : 10;
 
+// A member of a class template, not a variable template: g++ gives a variable template's
+// instances default visibility whatever -fvisibility says, and the shared library would export it.
 template <class Real>
-inline constexpr std::array<Real, most_exact_power_of_ten<Real> + 1> real_powers_of_ten = [] {
-    std::array<Real, most_exact_power_of_ten<Real> + 1> powers{};
-    Real power = 1;
-    for (Real& p : powers) {
-        p = power;
-        power *= 10;
-    }
-    return powers;
-}();
+struct real_powers_of_ten {
+    static constexpr std::array<Real, most_exact_power_of_ten<Real> + 1> values = [] {
+        std::array<Real, most_exact_power_of_ten<Real> + 1> powers{};
+        Real power = 1;
+        for (Real& p : powers) {
+            p = power;
+            power *= 10;
+        }
+        return powers;
+    }();
+};
 
 // 10^0 to 10^16: an exponent beyond the exact powers moves this much into the digits.
 inline constexpr int most_moved_power = 16;
@@ -69,8 +73,9 @@ template <class Real>
     if (!arithmetic_rounds_to_nearest()) [[unlikely]]
         return false;
     const auto significand = static_cast<Real>(d);
-    const Real magnitude = exponent < 0 ? significand / real_powers_of_ten<Real>[static_cast<std::size_t>(-exponent)]
-                                        : significand * real_powers_of_ten<Real>[static_cast<std::size_t>(exponent)];
+    const Real magnitude = exponent < 0
+                               ? significand / real_powers_of_ten<Real>::values[static_cast<std::size_t>(-exponent)]
+                               : significand * real_powers_of_ten<Real>::values[static_cast<std::size_t>(exponent)];
     out = negative ? -magnitude : magnitude;
     return true;
 }

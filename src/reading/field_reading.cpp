@@ -99,10 +99,10 @@ bool read_plain_real(std::string_view field, const real_reading& settings, digit
     }
     if (count == 0) return false;
     // A longer exponent is the full reader's, which saturates it.
-    constexpr std::ptrdiff_t most_exponent_digits = 9;
+    constexpr std::ptrdiff_t exponent_digits_at_most = 9;
     std::int64_t written = 0;
     bool has_exponent = false;
-    if (!read_plain_field_end(p, end, most_exponent_digits, written, has_exponent)) return false;
+    if (!read_plain_field_end(p, end, exponent_digits_at_most, written, has_exponent)) return false;
     const std::int64_t exponent = has_exponent ? written : -settings.scale;
     digits.set_size(count);
     out.what = real_field::kind::number;

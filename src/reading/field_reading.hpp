@@ -46,7 +46,7 @@ field_status store_integer(const decimal_integer& value, void* at, unsigned size
 /// read_decimal_integer and store_integer.
 [[gnu::always_inline]] inline field_status read_integer_value(std::string_view field, blank_rule blanks, void* at,
                                                               unsigned size, bool is_signed) {
-    constexpr std::ptrdiff_t most_digits = 18;  // below 2^63 whatever they are
+    constexpr std::ptrdiff_t digits_at_most = 18;  // below 2^63 whatever they are
     const char* p = field.data();
     const char* const end = p + field.size();
     while (p != end && *p == ' ') ++p;
@@ -63,7 +63,7 @@ field_status store_integer(const decimal_integer& value, void* at, unsigned size
         }
         const std::ptrdiff_t count = p - digits_start;
         while (p != end && *p == ' ') ++p;
-        if (p == end && count != 0 && count <= most_digits) [[likely]] {
+        if (p == end && count != 0 && count <= digits_at_most) [[likely]] {
             if (size == 4 && is_signed) {
                 // The usual target, an int: in range when the magnitude is at most 2^31 - 1, or 2^31 negated.
                 if (magnitude > std::uint64_t{0x7FFFFFFF} + (value.negative ? 1 : 0)) return field_status::overflow;
@@ -145,9 +145,9 @@ struct real_field {
 }
 
 /// The end of a plain real field from p on, after its digits: blanks only, or an exponent of at
-/// most most_digits digits (a letter E, e, D or d with an optional sign, or a sign alone) and then
+/// most digits_at_most digits (a letter E, e, D or d with an optional sign, or a sign alone) and then
 /// blanks. False for anything else; written is the exponent when has_exponent.
-[[gnu::always_inline]] inline bool read_plain_field_end(const char* p, const char* end, std::ptrdiff_t most_digits,
+[[gnu::always_inline]] inline bool read_plain_field_end(const char* p, const char* end, std::ptrdiff_t digits_at_most,
                                                         std::int64_t& written, bool& has_exponent) {
     has_exponent = p != end && *p != ' ';
     if (has_exponent) {
@@ -155,9 +155,9 @@ struct real_field {
         bool negative = false;
         if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
         const char* const digits_start = p;
-        std::uint64_t value = 0;  // wraps only past most_digits, and is then refused
+        std::uint64_t value = 0;  // wraps only past digits_at_most, and is then refused
         take_decimal_digits(p, end, value);
-        if (p == digits_start || p - digits_start > most_digits) return false;
+        if (p == digits_start || p - digits_start > digits_at_most) return false;
         written = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
     }
     while (p != end && *p == ' ') ++p;
@@ -178,8 +178,8 @@ struct usual_real {
 /// which read_real_field then takes whole.
 [[gnu::always_inline]] inline bool read_usual_real(std::string_view field, const real_reading& settings,
                                                    usual_real& out) {
-    constexpr std::ptrdiff_t most_digits = 19;  // 10^19 - 1 < 2^64
-    constexpr std::ptrdiff_t most_exponent_digits = 4;
+    constexpr std::ptrdiff_t digits_at_most = 19;  // 10^19 - 1 < 2^64
+    constexpr std::ptrdiff_t exponent_digits_at_most = 4;
     if (settings.blanks.blanks_are_zeros) return false;
     const char* p = field.data();
     const char* const end = p + field.size();
@@ -198,10 +198,10 @@ struct usual_real {
         count += p - fraction_start;
         exponent = fraction_start - p;
     }
-    if (count == 0 || count > most_digits) return false;
+    if (count == 0 || count > digits_at_most) return false;
     std::int64_t written = 0;
     bool has_exponent = false;
-    if (!read_plain_field_end(p, end, most_exponent_digits, written, has_exponent)) return false;
+    if (!read_plain_field_end(p, end, exponent_digits_at_most, written, has_exponent)) return false;
     exponent += has_exponent ? written : -settings.scale;
     out = {significand, exponent, negative};
     return true;

@@ -10,14 +10,14 @@
 
 #include "failure/contract.hpp"
 #include "failure/storage.hpp"
+#include "fixedtext/detail/format_control.hpp"
+#include "fixedtext/detail/item_descriptors.hpp"
 #include "fixedtext/edit_settings.hpp"
 #include "fixedtext/failure.hpp"
-#include "fixedtext/format_control.hpp"
-#include "fixedtext/format_notation.hpp"
 #include "fixedtext/input_format.hpp"
-#include "fixedtext/item_descriptors.hpp"
 #include "notation/flat_input.hpp"
 #include "notation/format_cache.hpp"
+#include "notation/format_notation.hpp"
 #include "reading/field_reading.hpp"
 #include "reading/real_value.hpp"
 

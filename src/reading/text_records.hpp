@@ -17,6 +17,7 @@ public:
 
     bool next_record(std::string_view& record) override {
         if (next_ >= text_.size()) return false;
+        given_ = next_;
         const char* start = text_.data() + next_;
         const std::size_t left = text_.size() - next_;
         const void* lf = std::memchr(start, '\n', left);
@@ -31,6 +32,12 @@ public:
         record = std::string_view(start, length);
         ++record_number;
         return true;
+    }
+
+    // The record last given comes again from the next call, as if it had not been given.
+    void give_back() {
+        next_ = given_;
+        --record_number;
     }
 
     // Where the record after the last given begins.
@@ -48,6 +55,7 @@ public:
 private:
     std::string_view text_;
     std::size_t next_ = 0;
+    std::size_t given_ = 0;
 };
 
 }  // namespace fixedtext::detail

@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "editing/real/fixed_routes.hpp"
+#include "editing/real/real_field_editors.hpp"
 #include "fixedtext/field_editing.hpp"
-#include "fixedtext/format_notation.hpp"
-#include "fixedtext/real_editor.hpp"
+#include "notation/format_notation.hpp"
 
 namespace fixedtext::detail {
 

@@ -15,17 +15,17 @@
 #include "editing/utf8_text_editing.hpp"
 #include "failure/contract.hpp"
 #include "failure/storage.hpp"
+#include "failure/test_seam.hpp"
 #include "fixedtext/channel.hpp"
+#include "fixedtext/detail/format_control.hpp"
+#include "fixedtext/detail/item_descriptors.hpp"
 #include "fixedtext/edit_settings.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/field_editing.hpp"
-#include "fixedtext/format_control.hpp"
-#include "fixedtext/format_notation.hpp"
 #include "fixedtext/integer_bases.hpp"
-#include "fixedtext/item_descriptors.hpp"
 #include "fixedtext/real_editing.hpp"
-#include "fixedtext/test_seam.hpp"
 #include "notation/format_cache.hpp"
+#include "notation/format_notation.hpp"
 #include "statements/flat_record.hpp"
 
 namespace fixedtext {
@@ -128,22 +128,23 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Failures.
 
-bool suits(descriptor_kind kind, const item& value) { return detail::suits(kind, value.kind); }
+bool suits(detail::descriptor_kind kind, const item& value) { return detail::suits(kind, value.kind); }
 
-[[noreturn]] void fail_format(const statement& s, std::string_view record_format, const format_failure& failure) {
-    fail_statement(s, format_failure_code, format_failure_text(record_format, failure));
+[[noreturn]] void fail_format(const statement& s, std::string_view record_format,
+                              const detail::format_failure& failure) {
+    fail_statement(s, format_failure_code, detail::format_failure_text(record_format, failure));
 }
 
-[[noreturn]] void fail_mismatch(const statement& s, std::string_view record_format, const format_node& node,
+[[noreturn]] void fail_mismatch(const statement& s, std::string_view record_format, const detail::format_node& node,
                                 const item& value, std::int32_t item_number) {
     fail_format(s, record_format, detail::mismatch_failure(node, value.kind, item_number));
 }
 
 // A text item made from a null pointer has no characters to edit, under any descriptor.
-[[noreturn]] void fail_null_pointer(const statement& s, std::string_view record_format, const format_node& node,
+[[noreturn]] void fail_null_pointer(const statement& s, std::string_view record_format, const detail::format_node& node,
                                     std::int32_t item_number) {
-    format_failure failure;
-    failure.message = format_message("Null pointer for item ");
+    detail::format_failure failure;
+    failure.message = detail::format_message("Null pointer for item ");
     failure.message += std::to_string(item_number);
     failure.message += " in formatted transfer";
     failure.caret = node.source_position - 1;
@@ -158,21 +159,21 @@ bool is_default(const edit_settings& settings) {
            settings.rounding == rounding_mode::compatible;
 }
 
-real_form form_of(descriptor_kind kind) {
+real_form form_of(detail::descriptor_kind kind) {
     switch (kind) {
-        case descriptor_kind::fixed: return real_form::fixed;
-        case descriptor_kind::exponent: return real_form::exponent;
-        case descriptor_kind::exponent_d: return real_form::exponent_d;
-        case descriptor_kind::scientific: return real_form::scientific;
-        case descriptor_kind::engineering: return real_form::engineering;
+        case detail::descriptor_kind::fixed: return real_form::fixed;
+        case detail::descriptor_kind::exponent: return real_form::exponent;
+        case detail::descriptor_kind::exponent_d: return real_form::exponent_d;
+        case detail::descriptor_kind::scientific: return real_form::scientific;
+        case detail::descriptor_kind::engineering: return real_form::engineering;
         default: return real_form::general;
     }
 }
 
-integer_base base_of(descriptor_kind kind) {
+integer_base base_of(detail::descriptor_kind kind) {
     switch (kind) {
-        case descriptor_kind::binary: return integer_base::binary;
-        case descriptor_kind::octal: return integer_base::octal;
+        case detail::descriptor_kind::binary: return integer_base::binary;
+        case detail::descriptor_kind::octal: return integer_base::octal;
         default: return integer_base::hexadecimal;
     }
 }
@@ -187,9 +188,9 @@ public:
     statement_run(Destination& out, const statement& s, std::string_view record_format, Items& items)
         : out_(out), s_(s), record_format_(record_format), items_(items) {}
 
-    void run(const parsed_format& format) {
+    void run(const detail::parsed_format& format) {
         format_ = &format;
-        format_control control(format);
+        detail::format_control control(format);
         for (;;) {
             // Without control descriptors nothing is left to do once the items run out.
             const bool item_remains = items_.remains();
@@ -197,17 +198,17 @@ public:
                 out_.finish();
                 return;
             }
-            const control_step step = control.next(item_remains);
+            const detail::control_step step = control.next(item_remains);
             switch (step.outcome) {
-                case control_outcome::descriptor:
+                case detail::control_outcome::descriptor:
                     edit(*step.node, items_.current(), control.item_number());
                     items_.advance();
                     break;
-                case control_outcome::control: carry_out(*step.node); break;
-                case control_outcome::reversion: next_record(); break;
-                case control_outcome::statement_end: out_.finish(); return;
-                case control_outcome::insufficient_descriptors:
-                case control_outcome::exhausted_descriptors: fail_format(s_, record_format_, control.failure());
+                case detail::control_outcome::control: carry_out(*step.node); break;
+                case detail::control_outcome::reversion: next_record(); break;
+                case detail::control_outcome::statement_end: out_.finish(); return;
+                case detail::control_outcome::insufficient_descriptors:
+                case detail::control_outcome::exhausted_descriptors: fail_format(s_, record_format_, control.failure());
             }
         }
     }
@@ -218,36 +219,36 @@ private:
         column_ = 0;
     }
 
-    void carry_out(const format_node& node) {
+    void carry_out(const detail::format_node& node) {
         switch (node.kind) {
-            case descriptor_kind::literal: write_literal(node); return;
-            case descriptor_kind::group: carry_out_group(format_->groups[node.group]); return;
-            case descriptor_kind::move_right: move(column_move::right(node.width)); return;
-            case descriptor_kind::move_left: move(column_move::left(node.width)); return;
-            case descriptor_kind::move_to: move(column_move::to(node.width)); return;
-            case descriptor_kind::end_record:
+            case detail::descriptor_kind::literal: write_literal(node); return;
+            case detail::descriptor_kind::group: carry_out_group(format_->groups[node.group]); return;
+            case detail::descriptor_kind::move_right: move(detail::column_move::right(node.width)); return;
+            case detail::descriptor_kind::move_left: move(detail::column_move::left(node.width)); return;
+            case detail::descriptor_kind::move_to: move(detail::column_move::to(node.width)); return;
+            case detail::descriptor_kind::end_record:
                 for (std::int32_t i = 0; i < node.repeat; ++i) next_record();
                 return;
-            case descriptor_kind::scale: settings_.scale = node.digits; break;
-            case descriptor_kind::sign: settings_.sign = static_cast<sign_mode>(node.width); break;
-            case descriptor_kind::decimal: settings_.decimal = static_cast<decimal_symbol>(node.width); break;
-            case descriptor_kind::rounding: settings_.rounding = static_cast<rounding_mode>(node.width); break;
-            case descriptor_kind::blank: return;  // blanks matter to input only
+            case detail::descriptor_kind::scale: settings_.scale = node.digits; break;
+            case detail::descriptor_kind::sign: settings_.sign = static_cast<sign_mode>(node.width); break;
+            case detail::descriptor_kind::decimal: settings_.decimal = static_cast<decimal_symbol>(node.width); break;
+            case detail::descriptor_kind::rounding: settings_.rounding = static_cast<rounding_mode>(node.width); break;
+            case detail::descriptor_kind::blank: return;  // blanks matter to input only
             default: detail::unreachable("carry_out: a descriptor that is no control descriptor");
         }
         default_settings_ = is_default(settings_);
     }
 
     // Columns saturate past every record, so that no run of moves can overflow.
-    void move(const column_move& m) {
-        const auto from = static_cast<std::int64_t>(std::min<std::uint64_t>(column_, column_move::beyond));
+    void move(const detail::column_move& m) {
+        const auto from = static_cast<std::int64_t>(std::min<std::uint64_t>(column_, detail::column_move::beyond));
         // Where size_t is 32 bits wide a column past it is past every record too.
         column_ = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(m.apply(from)),
                                                                    std::numeric_limits<std::size_t>::max()));
     }
 
     // All the passes of a group that writes nothing: its moves as one, its last settings.
-    void carry_out_group(const group_summary& group) {
+    void carry_out_group(const detail::group_summary& group) {
         move(group.move);
         for (const std::uint32_t setting : group.last_setting) {
             if (setting != 0) carry_out(format_->nodes[setting]);
@@ -255,7 +256,7 @@ private:
     }
 
     // As written in the format; inside quotes a doubled quote stands for one.
-    void write_literal(const format_node& node) {
+    void write_literal(const detail::format_node& node) {
         if (node.width == 0) return;
         const auto start = static_cast<std::size_t>(node.digits);
         const std::string_view raw = record_format_.substr(start, static_cast<std::size_t>(node.exponent));
@@ -326,9 +327,10 @@ private:
         });
     }
 
-    void edit(const format_node& node, const item& value, std::int32_t item_number) {
+    void edit(const detail::format_node& node, const item& value, std::int32_t item_number) {
         const std::int32_t w = node.width;
-        if (node.kind == descriptor_kind::fixed && value.kind == item_kind::real && w > 0 && default_settings_) {
+        if (node.kind == detail::descriptor_kind::fixed && value.kind == item_kind::real && w > 0 &&
+            default_settings_) {
             // Exactly the F editing the system's formats have always had.
             edit_fixed(out_.columns(column_, static_cast<std::size_t>(w)), value.real, w, node.digits);
             column_ += static_cast<std::size_t>(w);
@@ -338,33 +340,33 @@ private:
     }
 
     // Everything but the programs' F of a float, kept out of the statement's loop.
-    [[gnu::noinline]] void edit_any(const format_node& node, const item& value, std::int32_t item_number) {
+    [[gnu::noinline]] void edit_any(const detail::format_node& node, const item& value, std::int32_t item_number) {
         const std::int32_t w = node.width;
         if (value.is_null_pointer) fail_null_pointer(s_, record_format_, node, item_number);
         if (!suits(node.kind, value)) fail_mismatch(s_, record_format_, node, value, item_number);
         switch (node.kind) {
-            case descriptor_kind::text: edit_text_field(value, w); return;
-            case descriptor_kind::integer: edit_decimal_integer(value, w, node.digits); return;
-            case descriptor_kind::binary:
-            case descriptor_kind::octal:
-            case descriptor_kind::hexadecimal:
+            case detail::descriptor_kind::text: edit_text_field(value, w); return;
+            case detail::descriptor_kind::integer: edit_decimal_integer(value, w, node.digits); return;
+            case detail::descriptor_kind::binary:
+            case detail::descriptor_kind::octal:
+            case detail::descriptor_kind::hexadecimal:
                 place(w, base_field_room(w, node.digits), [&](char* at) {
                     // Taken as unsigned at 64 bits, the pattern shows the bits of the type's width.
                     return edit_integer_base(at, static_cast<std::int64_t>(value.bit_pattern()), base_of(node.kind), w,
                                              node.digits);
                 });
                 return;
-            case descriptor_kind::logical:
+            case detail::descriptor_kind::logical:
                 place(w, 1, [&](char* at) { return edit_logical(at, value.logical, w); });
                 return;
-            case descriptor_kind::general: edit_general(node, value); return;
+            case detail::descriptor_kind::general: edit_general(node, value); return;
             default: edit_real_field(value, {form_of(node.kind), w, node.digits, node.exponent}); return;
         }
     }
 
     // G takes every kind: an integer as Iw (G0 as I0), a logical as Lw (G0 as L1), a text as Aw
     // (G0 as A); d and Ee matter for reals only. Gw.0 of a real is Gw.
-    void edit_general(const format_node& node, const item& value) {
+    void edit_general(const detail::format_node& node, const item& value) {
         const std::int32_t w = node.width;
         switch (value.kind) {
             case item_kind::integer: edit_decimal_integer(value, w, -1); return;
@@ -383,7 +385,7 @@ private:
     const statement& s_;
     std::string_view record_format_;
     Items& items_;
-    const parsed_format* format_ = nullptr;
+    const detail::parsed_format* format_ = nullptr;
     std::size_t column_ = 0;
     edit_settings settings_;  // afresh with each statement, held across "/" and reversion
     bool default_settings_ = true;
@@ -399,8 +401,8 @@ const cached_format& cached_parse(const statement& s, format_cache& formats, std
 
 // Out of line, so that the flat path saves no registers for format control.
 template <typename Items>
-[[gnu::noinline]] void run_on_channel(const statement& s, std::string_view record_format, const parsed_format& format,
-                                      Items items) {
+[[gnu::noinline]] void run_on_channel(const statement& s, std::string_view record_format,
+                                      const detail::parsed_format& format, Items items) {
     channel_destination out(s);
     statement_run<channel_destination, Items>(out, s, record_format, items).run(format);
 }
@@ -457,7 +459,8 @@ bool wrote_flat(const statement& s, detail::channel& c, const detail::flat_recor
 
 template <typename Items>
 void into_buffer(std::span<char> buffer, const statement& s, std::string_view record_format, Items items) {
-    const parse_outcome parsed = detail::with_storage([&] { return parse_record_format(record_format); });
+    const detail::parse_outcome parsed =
+        detail::with_storage([&] { return detail::parse_record_format(record_format); });
     if (!parsed.ok) fail_format(s, record_format, parsed.failure);
     buffer_destination out(buffer, s);
     statement_run<buffer_destination, Items>(out, s, record_format, items).run(parsed.format);

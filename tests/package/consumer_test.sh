@@ -12,6 +12,8 @@
 #            fetch_content  FetchContent from a local git repository of the source tree
 #            cross          the library built alone by LIBRARY_CXX and installed, used from CXX
 #                           (the other compiler) through find_package and pkg-config
+#            library        no consumer: the library built alone by CXX into BUILD_DIR, for the
+#                           tests that share it (FIXEDTEXT_LIBRARY_BUILD names it to them)
 #   LINKAGE  static or shared
 #   CXX_FLAGS, LINK_FLAGS   the build's own (a C++ library choice, say), handed on everywhere
 #   SANITIZE_FLAGS          what a consumer of the build tree's sanitized library must add
@@ -82,6 +84,17 @@ build_library_alone() {
         -DCMAKE_SHARED_LINKER_FLAGS="$link_flags"
     run build-library.log cmake --build "$1" -j"$jobs"
 }
+# library_alone COMPILER: sets library_build to the library built alone by COMPILER: the build a
+# setup test made (FIXEDTEXT_LIBRARY_BUILD) or a fresh one.
+library_alone() {
+    if [ -n "${FIXEDTEXT_LIBRARY_BUILD:-}" ]; then
+        library_build="$FIXEDTEXT_LIBRARY_BUILD"
+        [ -f "$library_build/CMakeCache.txt" ] || { echo "FAIL: no library build in $library_build" >&2; exit 1; }
+    else
+        library_build="$work/library"
+        build_library_alone "$library_build" "$1"
+    fi
+}
 # install_library BUILD PREFIX: the library components alone.
 install_library() {
     if [ "$linkage" = shared ]; then
@@ -98,9 +111,8 @@ installed() {
         *) build_linkage=static ;;
     esac
     if [ "$linkage" != "$build_linkage" ]; then
-        library_build="$work/library"
         sanitize_flags=""
-        build_library_alone "$library_build" "$cxx"
+        library_alone "$cxx"
     fi
     libdir="$(cache_value "$library_build" CMAKE_INSTALL_LIBDIR)"
     install_library "$library_build" "$prefix"
@@ -139,7 +151,8 @@ installed() {
             fi
         done <"$work/exported.txt"
         [ -z "$stray" ] || fail "exported beyond the installed headers: ${stray:0:600}"
-        for name in format_record st_open st_close trim_text compare_text fail_statement; do
+        for name in format_record st_open st_close trim_text compare_text fail_statement detail::scan_text \
+                    input_file::read_targets real_editor::edit; do
             grep -qE "^fixedtext::$name(\[abi:[a-z0-9]+\])?\(" "$work/exported.txt" || fail "fixedtext::$name is not exported"
         done
     fi
@@ -149,18 +162,18 @@ installed() {
     done
     # Every public header and the version header, and nothing else, land in include/fixedtext/.
     local expected_headers installed_headers
-    expected_headers="$( (cd "$source_dir/include/fixedtext" && ls ./*.hpp | sed 's|^\./||'; echo version.hpp) | sort)"
-    installed_headers="$(cd "$prefix/include/fixedtext" 2>/dev/null && ls | sort || true)"
+    expected_headers="$( (cd "$source_dir/include/fixedtext" && ls ./*.hpp ./detail/*.hpp | sed 's|^\./||'; echo version.hpp) | sort)"
+    installed_headers="$(cd "$prefix/include/fixedtext" 2>/dev/null && find . -type f | sed 's|^\./||' | sort || true)"
     [ "$expected_headers" = "$installed_headers" ] || {
-        fail "installed headers differ from include/fixedtext/*.hpp and version.hpp"
+        fail "installed headers differ from include/fixedtext/*.hpp, detail/*.hpp and version.hpp"
         diff <(echo "$expected_headers") <(echo "$installed_headers") >&2 || true; }
 
     if [ "$linkage" = static ]; then
         # Each installed header compiles on its own under strict warnings.
-        for header in "$prefix"/include/fixedtext/*.hpp; do
-            echo "#include <fixedtext/$(basename "$header")>" |
+        for header in "$prefix"/include/fixedtext/*.hpp "$prefix"/include/fixedtext/detail/*.hpp; do
+            echo "#include <${header#"$prefix"/include/}>" |
                 "$cxx" -std=c++20 $cxx_flags "${strict[@]}" -I"$prefix/include" -fsyntax-only -x c++ - \
-                    >"$work/header.log" 2>&1 || { cat "$work/header.log" >&2; fail "$(basename "$header") alone"; }
+                    >"$work/header.log" 2>&1 || { cat "$work/header.log" >&2; fail "${header#"$prefix"/include/} alone"; }
         done
     fi
 
@@ -211,9 +224,9 @@ use_installed() {
 # The library built alone by one compiler and installed, the consumer built by the other: the
 # installed headers must mean the same to both (one source_location, one layout).
 cross() {
-    local prefix="$work/prefix" library_build="$work/library" libdir
+    local prefix="$work/prefix" library_build libdir
     sanitize_flags=""
-    build_library_alone "$library_build" "$library_cxx"
+    library_alone "$library_cxx"
     libdir="$(cache_value "$library_build" CMAKE_INSTALL_LIBDIR)"
     install_library "$library_build" "$prefix"
     use_installed "$prefix" "$libdir"
@@ -247,6 +260,11 @@ check_parent() {  # binary-dir
 }
 
 case "$route" in
+library)
+    rm -rf "$build_dir"
+    build_library_alone "$build_dir" "$cxx"
+    echo "consumer: the library built alone ($linkage) in $build_dir"
+    exit 0 ;;
 installed) installed ;;
 cross) cross ;;
 add_subdirectory)

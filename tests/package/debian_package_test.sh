@@ -3,9 +3,11 @@
 # Builds the Debian packages from the source tree the way the deb and deb-shared workflow presets
 # do (configure preset, build, cpack), in a temporary folder, and checks each package: its files,
 # its dependencies, its copyright and changelog, and that lintian reports no error and no warning.
-# Usage: debian_package_test.sh static|shared SOURCE_DIR VERSION MULTIARCH
+# The packaged programs, library and Python module are then run from the unpacked packages.
+# Usage: debian_package_test.sh static|shared SOURCE_DIR VERSION MULTIARCH PRINT_EXPECTED PYTHON_PACKAGE
+#   PYTHON_PACKAGE  ON when the static build must make python3-fixedtext (for Debian's python3)
 set -euo pipefail
-linkage="$1"; source_dir="$2"; version="$3"; multiarch="$4"; print_expected="$5"
+linkage="$1"; source_dir="$2"; version="$3"; multiarch="$4"; print_expected="$5"; python_package="$6"
 preset=deb
 [ "$linkage" = shared ] && preset=deb-shared
 major="${version%%.*}"
@@ -30,12 +32,14 @@ grep -q 'add_test' "$work/build/CTestTestfile.cmake" 2>/dev/null && fail "the pa
 
 expected="fixedtext-programs_${deb_version}_$arch.deb libfixedtext-dev_${deb_version}_$arch.deb"
 [ "$linkage" = shared ] && expected="$expected libfixedtext${major}_${deb_version}_$arch.deb"
+# The module is the same in either build, so only the static one packages it.
+[ "$linkage" = static ] && [ "$python_package" = ON ] && expected="$expected python3-fixedtext_${deb_version}_$arch.deb"
 expected="$(echo "$expected" | tr ' ' '\n' | sort | tr '\n' ' ')"
 built="$(cd "$work/packages" && ls ./*.deb | sed 's|^\./||' | sort | tr '\n' ' ')"
 [ "$built" = "$expected" ] || { echo "FAIL: packages are '$built', not '$expected'" >&2; exit 1; }
 
 lib="usr/lib/$multiarch"
-headers="$( (cd "$source_dir/include/fixedtext" && ls ./*.hpp | sed 's|^\./||'; echo version.hpp) |
+headers="$( (cd "$source_dir/include/fixedtext" && ls ./*.hpp ./detail/*.hpp | sed 's|^\./||'; echo version.hpp) |
     sed 's|^|usr/include/fixedtext/|')"
 docs() { printf 'usr/share/doc/%s/changelog.Debian.gz\nusr/share/doc/%s/copyright\n' "$1" "$1"; }
 cmake_files="$lib/cmake/fixedtext/fixedtextConfig.cmake
@@ -128,6 +132,65 @@ if [ "$linkage" = shared ]; then
     [ "$needed" = 1 ] || fail "the consumer of libfixedtext-dev does not need libfixedtext.so.$major"
 else
     [ "$needed" = 0 ] || fail "the consumer of the static libfixedtext-dev needs libfixedtext.so.$major"
+fi
+
+# The Python package: Debian's python3 imports it from the unpacked tree, and what savetxt writes
+# loadtxt reads back bit for bit.
+if [ "$linkage" = static ] && [ "$python_package" = ON ]; then
+    python=/usr/bin/python3
+    read -r python_version extension_suffix < <("$python" -c \
+        'import sys, sysconfig; print("%d.%d" % sys.version_info[:2], sysconfig.get_config_var("EXT_SUFFIX"))')
+    package_dir=usr/lib/python3/dist-packages/fixedtext
+    check_package python3-fixedtext "$package_dir/__init__.py
+$package_dir/__init__.pyi
+$package_dir/py.typed
+$package_dir/_fixedtext$extension_suffix"
+    python_deb="$work/packages/python3-fixedtext_${deb_version}_$arch.deb"
+    [ "$(dpkg-deb -f "$python_deb" Section)" = python ] || fail "python3-fixedtext is in section $(dpkg-deb -f "$python_deb" Section)"
+    [ "$(dpkg-deb -f "$python_deb" Architecture)" = "$arch" ] ||
+        fail "python3-fixedtext is for architecture $(dpkg-deb -f "$python_deb" Architecture)"
+    # The interpreter versions whose ABI the module's name carries, numpy, and the C++ run-time.
+    next_version="${python_version%%.*}.$((${python_version#*.} + 1))"
+    for dependency in "python3 (>= $python_version~)" "python3 (<< $next_version)" python3-numpy; do
+        depends_of python3-fixedtext | grep -qxF "$dependency" || fail "python3-fixedtext does not depend on $dependency"
+    done
+    for dependency in libc6 libstdc++6; do
+        depends_of python3-fixedtext | sed 's/ .*//' | grep -qx "$dependency" ||
+            fail "python3-fixedtext does not depend on $dependency"
+    done
+    # The library is linked into the module.
+    ! depends_of python3-fixedtext | grep -q libfixedtext || fail "python3-fixedtext depends on a library package"
+    ! readelf -d "$work/root-python3-fixedtext/$package_dir/_fixedtext$extension_suffix" | grep -q 'NEEDED.*libfixedtext' ||
+        fail "the packaged module needs libfixedtext"
+    # Byte-compiled when installed, and the byte code removed before the package is.
+    dpkg-deb -e "$python_deb" "$work/control-python3-fixedtext"
+    grep -q '^ *py3compile -p python3-fixedtext$' "$work/control-python3-fixedtext/postinst" ||
+        fail "python3-fixedtext's postinst does not byte-compile the package"
+    grep -q '^ *py3clean -p python3-fixedtext$' "$work/control-python3-fixedtext/prerm" ||
+        fail "python3-fixedtext's prerm does not remove the byte code"
+    mkdir "$work/python-run"
+    site="$work/root-python3-fixedtext/usr/lib/python3/dist-packages"
+    got="$(cd "$work/python-run" && env -i PATH=/usr/bin:/bin HOME="$work/python-run" PYTHONNOUSERSITE=1 \
+        PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$site" "$python" -c '
+import sys
+import numpy as np
+import fixedtext
+for module in (fixedtext, fixedtext._fixedtext):
+    assert module.__file__.startswith(sys.argv[1] + "/"), module.__file__
+bits = np.random.default_rng(26).integers(0, 2**63, size=3000, dtype=np.uint64)
+bits[::2] |= np.uint64(2**63)
+X = bits.view(np.float64)
+X = X[np.isfinite(X)]
+X = np.concatenate([X[: len(X) // 3 * 3], [np.finfo(float).max, np.finfo(float).smallest_subnormal, -0.0]])
+X = X.reshape(-1, 3)
+fixedtext.savetxt("table.txt", X, "(3ES25.17)")
+Y = fixedtext.loadtxt("table.txt", "(3ES25.17)")
+assert Y.dtype == X.dtype and Y.shape == X.shape, (Y.dtype, Y.shape)
+assert Y.tobytes() == X.tobytes(), "loadtxt did not give back what savetxt wrote"
+print(fixedtext.format("(2F6.2)", 0.125, 1234.5))
+' "$site")" || fail "the packaged Python module does not write and read an array"
+    # 0.125 is a halfway case, rounded away from zero; 1234.50 does not fit its six columns.
+    [ "$got" = "  0.13******" ] || fail "the packaged Python module wrote '$got'"
 fi
 
 # No package carries lintian overrides.

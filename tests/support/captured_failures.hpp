@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "failure/test_seam.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/source_location.hpp"
-#include "fixedtext/test_seam.hpp"
 
 namespace captured_failures {
 

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-# The include graph of include/ and src/: no cycle, installed headers free of src/, and the layers
+# The include graph of include/ and src/: no cycle, installed headers free of src/, the layers
 # kept apart (platform -> stream -> channels -> statements; failure beside them, reaching none;
-# reading beside statements, which never reach it, itself reaching no channel).
+# reading beside statements, which never reach it, itself reaching no channel), and the chief
+# header of the C++ interface free of the statement interface.
 add_executable(include_graph ${PROJECT_SOURCE_DIR}/tools/include_graph.cpp)
 
 set(INCLUDE_GRAPH_APART
@@ -24,7 +25,13 @@ set(INCLUDE_GRAPH_APART
   --apart editing/ reading/
   --apart statements/ reading/
   --apart reading/ channels/
-  --apart reading/ stream/)
+  --apart reading/ stream/
+  --apart fixedtext/fixedtext.hpp fixedtext/statements.hpp
+  --apart fixedtext/fixedtext.hpp fixedtext/channel.hpp
+  --apart fixedtext/fixedtext.hpp fixedtext/record.hpp
+  --apart fixedtext/fixedtext.hpp fixedtext/statement.hpp
+  --apart fixedtext/fixedtext.hpp fixedtext/failure.hpp
+  --apart fixedtext/fixedtext.hpp fixedtext/text_operations.hpp)
 add_test(NAME include_graph COMMAND include_graph ${PROJECT_SOURCE_DIR} ${INCLUDE_GRAPH_APART})
 
 # The check itself finds what it is for: a two-file cycle, an installed header reaching src/,

@@ -15,10 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "failure/test_seam.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure.hpp"
 #include "fixedtext/record.hpp"
-#include "fixedtext/test_seam.hpp"
 #include "platform/system_calls.hpp"
 #include "shared/process.hpp"
 #include "stream/stream.hpp"

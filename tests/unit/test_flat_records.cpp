@@ -15,11 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include "failure/test_seam.hpp"
 #include "fixedtext/channel.hpp"
 #include "fixedtext/failure_mode.hpp"
 #include "fixedtext/output_file.hpp"
 #include "fixedtext/record.hpp"
-#include "fixedtext/test_seam.hpp"
 #include "platform/system_calls.hpp"
 #include "support/temporary_folder.hpp"
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fixedtext/test_seam.hpp"
+#include "failure/test_seam.hpp"
 #include "notation/format_cache.hpp"
 
 namespace {

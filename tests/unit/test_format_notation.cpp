@@ -9,16 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "failure/test_seam.hpp"
 #include "fixedtext/edit_settings.hpp"
-#include "fixedtext/format_notation.hpp"
-#include "fixedtext/test_seam.hpp"
 #include "notation/format_cache.hpp"
+#include "notation/format_notation.hpp"
 
 namespace fixedtext {
 namespace {
 
 struct shape {
-    descriptor_kind kind;
+    detail::descriptor_kind kind;
     std::int32_t repeat;
     std::int32_t width;
     std::int32_t digits;
@@ -32,16 +32,16 @@ std::ostream& operator<<(std::ostream& out, const shape& s) {
                << ", digits " << s.digits << ", end " << s.end << "}";
 }
 
-std::vector<shape> shapes_of(const parsed_format& format) {
+std::vector<shape> shapes_of(const detail::parsed_format& format) {
     std::vector<shape> shapes;
-    for (const format_node& n : format.nodes) shapes.push_back({n.kind, n.repeat, n.width, n.digits, n.end});
+    for (const detail::format_node& n : format.nodes) shapes.push_back({n.kind, n.repeat, n.width, n.digits, n.end});
     return shapes;
 }
 
-constexpr auto G = descriptor_kind::group;
-constexpr auto A = descriptor_kind::text;
-constexpr auto I = descriptor_kind::integer;
-constexpr auto F = descriptor_kind::fixed;
+constexpr auto G = detail::descriptor_kind::group;
+constexpr auto A = detail::descriptor_kind::text;
+constexpr auto I = detail::descriptor_kind::integer;
+constexpr auto F = detail::descriptor_kind::fixed;
 
 struct notation_case {
     std::string_view text;
@@ -84,7 +84,7 @@ TEST(record_format_notation, parses_to_the_expected_flat_tree) {
     };
     for (const notation_case& c : cases) {
         SCOPED_TRACE(std::string(c.text));
-        const parse_outcome parsed = parse_record_format(c.text);
+        const detail::parse_outcome parsed = detail::parse_record_format(c.text);
         ASSERT_TRUE(parsed.ok) << parsed.failure.message.view();
         EXPECT_EQ(shapes_of(parsed.format), c.expected);
     }
@@ -93,11 +93,11 @@ TEST(record_format_notation, parses_to_the_expected_flat_tree) {
 // Every descriptor of the notation with what it carries: kind, repeat, width, digits, exponent.
 TEST(record_format_notation, every_descriptor_carries_its_numbers) {
     struct numbers {
-        descriptor_kind kind;
+        detail::descriptor_kind kind;
         std::int32_t repeat, width, digits, exponent;
         bool operator==(const numbers&) const = default;
     };
-    using K = descriptor_kind;
+    using K = detail::descriptor_kind;
     const std::string_view text =
         "(I0.3,2B8.4,O0,Z4,L2,F0.3,E12.4E3,2ES10.3,EN9.2,D10.3,G12.4,G0,G0.3E2,"
         "'it''s',3Hab),-2P,+1P,0P,1P2E9.2,SP,SS,S,DC,DP,RC,RN,RU,RD,RZ,RP,BN,BZ,T5,TL2,TR3,4X,2/,:,/)";
@@ -146,10 +146,11 @@ TEST(record_format_notation, every_descriptor_carries_its_numbers) {
         {K::colon, 1, 0, -1, -1},
         {K::end_record, 1, 0, -1, -1},
     };
-    const parse_outcome parsed = parse_record_format(text);
+    const detail::parse_outcome parsed = detail::parse_record_format(text);
     ASSERT_TRUE(parsed.ok) << parsed.failure.message.view() << " at " << parsed.failure.caret;
     std::vector<numbers> found;
-    for (const format_node& n : parsed.format.nodes) found.push_back({n.kind, n.repeat, n.width, n.digits, n.exponent});
+    for (const detail::format_node& n : parsed.format.nodes)
+        found.push_back({n.kind, n.repeat, n.width, n.digits, n.exponent});
     ASSERT_EQ(found.size(), expected.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         EXPECT_TRUE(found[i] == expected[i])
@@ -161,7 +162,7 @@ TEST(record_format_notation, every_descriptor_carries_its_numbers) {
 }
 
 TEST(record_format_notation, source_position_is_just_after_the_letter_or_parenthesis) {
-    const parse_outcome parsed = parse_record_format(" ( i3 , 2 ( f5.2 ) )");
+    const detail::parse_outcome parsed = detail::parse_record_format(" ( i3 , 2 ( f5.2 ) )");
     ASSERT_TRUE(parsed.ok);
     ASSERT_EQ(parsed.format.nodes.size(), 4u);
     EXPECT_EQ(parsed.format.nodes[0].source_position, 2u);   // after the "(" at index 1
@@ -179,7 +180,7 @@ struct failure_case {
 void expect_failures(const std::vector<failure_case>& cases) {
     for (const failure_case& c : cases) {
         SCOPED_TRACE(std::string(c.text));
-        const parse_outcome parsed = parse_record_format(c.text);
+        const detail::parse_outcome parsed = detail::parse_record_format(c.text);
         ASSERT_FALSE(parsed.ok);
         EXPECT_EQ(parsed.failure.message, c.message);
         EXPECT_EQ(parsed.failure.caret, c.caret);
@@ -276,10 +277,10 @@ TEST(record_format_notation, each_failure_has_its_message_and_caret) {
 TEST(record_format_notation, every_number_reaches_its_limit_and_no_further) {
     struct at_limit {
         std::string_view text;
-        descriptor_kind kind;
+        detail::descriptor_kind kind;
         std::int32_t repeat, width, digits, exponent;
     };
-    using K = descriptor_kind;
+    using K = detail::descriptor_kind;
     const std::vector<at_limit> taken = {
         {"(2147483647I1)", K::integer, 2147483647, 1, -1, -1},
         {"(2147483647(I1))", K::group, 2147483647, -1, -1, -1},
@@ -299,10 +300,10 @@ TEST(record_format_notation, every_number_reaches_its_limit_and_no_further) {
     };
     for (const at_limit& c : taken) {
         SCOPED_TRACE(std::string(c.text));
-        const parse_outcome parsed = parse_record_format(c.text);
+        const detail::parse_outcome parsed = detail::parse_record_format(c.text);
         ASSERT_TRUE(parsed.ok) << parsed.failure.message.view();
         ASSERT_GE(parsed.format.nodes.size(), 2u);
-        const format_node& node = parsed.format.nodes[1];
+        const detail::format_node& node = parsed.format.nodes[1];
         EXPECT_EQ(node.kind, c.kind);
         EXPECT_EQ(node.repeat, c.repeat);
         EXPECT_EQ(node.width, c.width);
@@ -341,17 +342,17 @@ TEST(record_format_notation, every_number_reaches_its_limit_and_no_further) {
 }
 
 TEST(format_failure_text, short_format_is_shown_whole_with_the_caret_under_its_character) {
-    EXPECT_EQ(format_failure_text("(F8)", parse_record_format("(F8)").failure),
+    EXPECT_EQ(detail::format_failure_text("(F8)", detail::parse_record_format("(F8)").failure),
               "Period required in format\n"
               "(F8)\n"
               "   ^");
     // The message of an unexpected element ends in its own line feed, which leaves an empty line.
-    EXPECT_EQ(format_failure_text("(2q)", parse_record_format("(2q)").failure),
+    EXPECT_EQ(detail::format_failure_text("(2q)", detail::parse_record_format("(2q)").failure),
               "Unexpected element 'Q' in format\n"
               "\n"
               "(2q)\n"
               "  ^");
-    EXPECT_EQ(format_failure_text("", parse_record_format("").failure),
+    EXPECT_EQ(detail::format_failure_text("", detail::parse_record_format("").failure),
               "Missing initial left parenthesis in format\n"
               "\n"
               "^");
@@ -370,17 +371,17 @@ TEST(format_failure_text, caret_from_the61st_character_on_stands_in_column40) {
     // "Q" as the 60th character: still shown from the start.
     {
         const std::string text = opened_with_blanks(58, "Q)");
-        const parse_outcome parsed = parse_record_format(text);
+        const detail::parse_outcome parsed = detail::parse_record_format(text);
         ASSERT_EQ(parsed.failure.caret, 59u);
-        EXPECT_EQ(format_failure_text(text, parsed.failure),
+        EXPECT_EQ(detail::format_failure_text(text, parsed.failure),
                   "Unexpected element 'Q' in format\n\n" + text + "\n" + std::string(59, ' ') + "^");
     }
     // "Q" as the 61st character: the excerpt begins 39 characters before it.
     {
         const std::string text = opened_with_blanks(59, "Q)");
-        const parse_outcome parsed = parse_record_format(text);
+        const detail::parse_outcome parsed = detail::parse_record_format(text);
         ASSERT_EQ(parsed.failure.caret, 60u);
-        EXPECT_EQ(format_failure_text(text, parsed.failure),
+        EXPECT_EQ(detail::format_failure_text(text, parsed.failure),
                   "Unexpected element 'Q' in format\n\n" + text.substr(21) + "\n" + blanks39 + "^");
     }
     // Far into a long format, the excerpt is cut after 80 characters.
@@ -388,24 +389,24 @@ TEST(format_failure_text, caret_from_the61st_character_on_stands_in_column40) {
         std::string list;
         for (int i = 0; i < 30; ++i) list += "I1,";
         const std::string text = "(" + list + "Q" + list + "I1)";  // "Q" at index 91
-        const parse_outcome parsed = parse_record_format(text);
+        const detail::parse_outcome parsed = detail::parse_record_format(text);
         ASSERT_EQ(parsed.failure.caret, 91u);
-        EXPECT_EQ(format_failure_text(text, parsed.failure),
+        EXPECT_EQ(detail::format_failure_text(text, parsed.failure),
                   "Unexpected element 'Q' in format\n\n" + text.substr(52, 80) + "\n" + blanks39 + "^");
     }
     // Before the 61st character, a long format is still cut after 80 characters.
     {
         const std::string text = "(Q" + std::string(200, 'I') + ")";
-        const parse_outcome parsed = parse_record_format(text);
-        EXPECT_EQ(format_failure_text(text, parsed.failure),
+        const detail::parse_outcome parsed = detail::parse_record_format(text);
+        EXPECT_EQ(detail::format_failure_text(text, parsed.failure),
                   "Unexpected element 'Q' in format\n\n" + text.substr(0, 80) + "\n ^");
     }
     // A caret near the end of a long format: the excerpt holds what is left.
     {
         const std::string text = opened_with_blanks(100, "I2");
-        const parse_outcome parsed = parse_record_format(text);
+        const detail::parse_outcome parsed = detail::parse_record_format(text);
         ASSERT_EQ(parsed.failure.caret, 102u);
-        EXPECT_EQ(format_failure_text(text, parsed.failure),
+        EXPECT_EQ(detail::format_failure_text(text, parsed.failure),
                   "Unexpected end of format string\n" + text.substr(63) + "\n" + blanks39 + "^");
     }
 }
@@ -433,18 +434,18 @@ TEST(format_failure_text, control_bytes_are_shown_escaped_with_the_caret_under_t
     };
     for (const shown_case& c : cases) {
         SCOPED_TRACE(c.shown);
-        const parse_outcome parsed = parse_record_format(c.text);
+        const detail::parse_outcome parsed = detail::parse_record_format(c.text);
         ASSERT_FALSE(parsed.ok);
-        EXPECT_EQ(format_failure_text(c.text, parsed.failure), c.shown);
+        EXPECT_EQ(detail::format_failure_text(c.text, parsed.failure), c.shown);
     }
     // From the 61st character on, the caret stands under the escaped excerpt: column 40 plus the
     // columns the escapes before it take.
     const std::string text = "('" + std::string(30, 'a') + "\x1b\x1b" + std::string(30, 'b') + "',Q)";
-    const parse_outcome parsed = parse_record_format(text);
+    const detail::parse_outcome parsed = detail::parse_record_format(text);
     ASSERT_EQ(parsed.failure.caret, 66u);
-    EXPECT_EQ(format_failure_text(text, parsed.failure), "Unexpected element 'Q' in format\n\n" + std::string(5, 'a') +
-                                                             "\\x1B\\x1B" + std::string(30, 'b') + "',Q)\n" +
-                                                             std::string(39 + 6, ' ') + "^");
+    EXPECT_EQ(detail::format_failure_text(text, parsed.failure),
+              "Unexpected element 'Q' in format\n\n" + std::string(5, 'a') + "\\x1B\\x1B" + std::string(30, 'b') +
+                  "',Q)\n" + std::string(39 + 6, ' ') + "^");
 }
 
 // Looks formats up in one cache and counts the parses each lookup made.
@@ -455,12 +456,12 @@ public:
         last_ = &cache_.lookup(text).parsed;
         return test_seam::format_parses() - before;
     }
-    const parse_outcome& last() const { return *last_; }
+    const detail::parse_outcome& last() const { return *last_; }
     void clear() { cache_.clear(); }
 
 private:
     format_cache cache_;
-    const parse_outcome* last_ = nullptr;
+    const detail::parse_outcome* last_ = nullptr;
 };
 
 TEST(format_cache, identical_text_reuses_the_stored_tree) {
@@ -469,7 +470,7 @@ TEST(format_cache, identical_text_reuses_the_stored_tree) {
     // The same characters in other storage still find the stored tree.
     EXPECT_EQ(cache.parses_of(std::string("(2F16.6)")), 0u);
     ASSERT_TRUE(cache.last().ok);
-    EXPECT_EQ(shapes_of(cache.last().format), shapes_of(parse_record_format("(2F16.6)").format));
+    EXPECT_EQ(shapes_of(cache.last().format), shapes_of(detail::parse_record_format("(2F16.6)").format));
 }
 
 // Formats that programs alternate, each pair the same bytes in another order or with a pair of
@@ -506,7 +507,7 @@ TEST(format_cache, same_set_with_other_text_is_parsed_again) {
     // Same set, longer text: not reused although the list is the same.
     EXPECT_EQ(cache.parses_of(same_set[0]), 1u);
     ASSERT_TRUE(cache.last().ok);
-    EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::integer);
+    EXPECT_EQ(cache.last().format.nodes[1].kind, detail::descriptor_kind::integer);
     EXPECT_EQ(cache.parses_of(same_set[0]), 0u);
     EXPECT_EQ(cache.parses_of("(I8)"), 0u);
 }
@@ -529,7 +530,7 @@ TEST(format_cache, a_third_format_of_a_set_replaces_the_one_used_less_recently) 
     EXPECT_EQ(cache.parses_of("(I8)"), 0u);
     EXPECT_EQ(cache.parses_of(second), 1u);
     ASSERT_TRUE(cache.last().ok);
-    EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::integer);
+    EXPECT_EQ(cache.last().format.nodes[1].kind, detail::descriptor_kind::integer);
     EXPECT_EQ(cache.last().format.nodes[1].width, 8);
     // Now the third went, and "(I8)" stayed.
     EXPECT_EQ(cache.parses_of("(I8)"), 0u);
@@ -537,7 +538,7 @@ TEST(format_cache, a_third_format_of_a_set_replaces_the_one_used_less_recently) 
     // The other set kept its tree all along.
     EXPECT_EQ(cache.parses_of(other_set), 0u);
     ASSERT_EQ(cache.last().format.nodes.size(), 2u);
-    EXPECT_EQ(cache.last().format.nodes[1].kind, descriptor_kind::text);
+    EXPECT_EQ(cache.last().format.nodes[1].kind, detail::descriptor_kind::text);
 }
 
 TEST(format_cache, failed_parse_is_kept_and_clear_forgets_everything) {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fixedtext/fixedtext.hpp"
+#include "fixedtext/statements.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/views.hpp"
 

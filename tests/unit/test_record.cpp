@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "fixedtext/channel.hpp"
+#include "fixedtext/detail/format_control.hpp"
 #include "fixedtext/failure.hpp"
-#include "fixedtext/format_control.hpp"
-#include "fixedtext/format_notation.hpp"
 #include "fixedtext/record.hpp"
+#include "notation/format_notation.hpp"
 #include "support/captured_failures.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/views.hpp"
@@ -33,29 +33,29 @@ std::string cat(std::initializer_list<std::string_view> pieces) {
 // Format control alone: which node serves each item ("/" before a node: a reversion came first).
 
 std::string walk(std::string_view text, int items) {
-    const parse_outcome parsed = parse_record_format(text);
+    const detail::parse_outcome parsed = detail::parse_record_format(text);
     if (!parsed.ok) return cat({"parse failed: ", parsed.failure.message});
-    format_control control(parsed.format);
+    detail::format_control control(parsed.format);
     std::string path;
     bool reverted = false;
     for (int served = 0; served < items;) {
-        const control_step step = control.next(true);
+        const detail::control_step step = control.next(true);
         switch (step.outcome) {
-            case control_outcome::reversion: reverted = true; continue;
-            case control_outcome::control: continue;
-            case control_outcome::descriptor:
+            case detail::control_outcome::reversion: reverted = true; continue;
+            case detail::control_outcome::control: continue;
+            case detail::control_outcome::descriptor:
                 if (!path.empty()) path += ' ';
                 if (reverted) path += '/';
                 reverted = false;
                 path += std::to_string(step.node - parsed.format.nodes.data());
                 ++served;
                 continue;
-            case control_outcome::statement_end: return path + " ended with an item left";
-            case control_outcome::insufficient_descriptors:
+            case detail::control_outcome::statement_end: return path + " ended with an item left";
+            case detail::control_outcome::insufficient_descriptors:
                 EXPECT_EQ(control.failure().message, "Insufficient data descriptors in format after reversion");
                 return cat({path, path.empty() ? "" : " ", reverted ? "/" : "", "insufficient@",
                             std::to_string(control.failure().caret)});
-            case control_outcome::exhausted_descriptors:
+            case detail::control_outcome::exhausted_descriptors:
                 EXPECT_EQ(control.failure().message, "Exhausted data descriptors in format");
                 return cat({path, path.empty() ? "" : " ", reverted ? "/" : "", "exhausted@",
                             std::to_string(control.failure().caret)});
@@ -127,27 +127,27 @@ TEST(format_control, deep_nesting_counts_every_pass) {
 // Every step of format control for items: cN a control step at node N, dN a descriptor, "/" a
 // reversion, "end" the statement's end with no item left, or the failure.
 std::string steps(std::string_view text, int items) {
-    const parse_outcome parsed = parse_record_format(text);
+    const detail::parse_outcome parsed = detail::parse_record_format(text);
     if (!parsed.ok) return cat({"parse failed: ", parsed.failure.message});
-    format_control control(parsed.format);
+    detail::format_control control(parsed.format);
     std::string path;
-    const auto add = [&](std::string_view step, const format_node* node) {
+    const auto add = [&](std::string_view step, const detail::format_node* node) {
         if (!path.empty()) path += ' ';
         path += step;
         if (node != nullptr) path += std::to_string(node - parsed.format.nodes.data());
     };
     for (;;) {
-        const control_step step = control.next(items > 0);
+        const detail::control_step step = control.next(items > 0);
         switch (step.outcome) {
-            case control_outcome::descriptor:
+            case detail::control_outcome::descriptor:
                 add("d", step.node);
                 --items;
                 break;
-            case control_outcome::control: add("c", step.node); break;
-            case control_outcome::reversion: add("/", nullptr); break;
-            case control_outcome::statement_end: add("end", nullptr); return path;
-            case control_outcome::insufficient_descriptors: add("insufficient", nullptr); return path;
-            case control_outcome::exhausted_descriptors: add("exhausted", nullptr); return path;
+            case detail::control_outcome::control: add("c", step.node); break;
+            case detail::control_outcome::reversion: add("/", nullptr); break;
+            case detail::control_outcome::statement_end: add("end", nullptr); return path;
+            case detail::control_outcome::insufficient_descriptors: add("insufficient", nullptr); return path;
+            case detail::control_outcome::exhausted_descriptors: add("exhausted", nullptr); return path;
         }
     }
 }
@@ -199,13 +199,13 @@ TEST(format_control_cost, deep_nesting_is_walked_in_linear_time) {
 }
 
 TEST(format_control, counts_items_from_one) {
-    const parse_outcome parsed = parse_record_format("(I1)");
+    const detail::parse_outcome parsed = detail::parse_record_format("(I1)");
     ASSERT_TRUE(parsed.ok);
-    format_control control(parsed.format);
+    detail::format_control control(parsed.format);
     EXPECT_EQ(control.item_number(), 0);
     control.next(true);
     EXPECT_EQ(control.item_number(), 1);
-    EXPECT_EQ(control.next(true).outcome, control_outcome::reversion);
+    EXPECT_EQ(control.next(true).outcome, detail::control_outcome::reversion);
     control.next(true);
     control.next(true);
     control.next(true);

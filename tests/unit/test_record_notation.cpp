@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "fixedtext/channel.hpp"
+#include "fixedtext/detail/format_parser.hpp"
 #include "fixedtext/failure.hpp"
-#include "fixedtext/format_parser.hpp"
 #include "fixedtext/record.hpp"
 #include "support/captured_failures.hpp"
 #include "support/temporary_folder.hpp"

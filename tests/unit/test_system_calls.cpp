@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "failure/test_seam.hpp"
 #include "fixedtext/channel.hpp"
-#include "fixedtext/test_seam.hpp"
 #include "platform/system_calls.hpp"
 #include "shared/process.hpp"
 #include "support/captured_failures.hpp"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Writes a table of three columns under "(3F12.6)" to table.txt in the working directory.
-#include <fixedtext/fixedtext.hpp>
+#include <fixedtext/statements.hpp>
 
 int main() {
     using fixedtext::statement;

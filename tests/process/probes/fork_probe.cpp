@@ -20,7 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "fixedtext/fixedtext.hpp"
+#include "fixedtext/statements.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define FORK_PROBE_UNDER_ASAN 1

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "fixedtext/fixedtext.hpp"
+#include "fixedtext/statements.hpp"
 
 namespace {
 

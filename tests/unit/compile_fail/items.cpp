@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "fixedtext/format_parser.hpp"
+#include "fixedtext/detail/format_parser.hpp"
 #include "fixedtext/record.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-/// @file
-/// Seam for tests and fuzzers only, kept out of fixedtext.hpp: library exits and failure reports
-/// caught inside the process, and what the channels' format caches did.
+// Seam for tests and fuzzers only, not installed: library exits and failure reports caught inside
+// the process, and what the channels' format caches did. It lives with the failure layer, which
+// every layer may reach.
 #pragma once
 
 #include <cstdint>

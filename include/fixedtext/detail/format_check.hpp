@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 /// @file
-/// The check of a string-literal record format while the program compiles: the format parsed and
-/// its items' types walked through format control in constant evaluation. Used by
+/// Internal: the check of a string-literal record format while the program compiles, the format
+/// parsed and its items' types walked through format control in constant evaluation. Used by
 /// fixedtext::basic_format_string; nothing here is called at run time.
 #pragma once
 
@@ -10,11 +10,11 @@
 #include <string_view>
 #include <type_traits>
 
-#include "fixedtext/format_control.hpp"
-#include "fixedtext/format_notation.hpp"
-#include "fixedtext/format_parser.hpp"
+#include "fixedtext/detail/format_control.hpp"
+#include "fixedtext/detail/format_parser.hpp"
+#include "fixedtext/detail/item_descriptors.hpp"
+#include "fixedtext/detail/parse_tree.hpp"
 #include "fixedtext/item.hpp"
-#include "fixedtext/item_descriptors.hpp"
 
 namespace fixedtext::detail {
 

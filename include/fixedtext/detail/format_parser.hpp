@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 /// @file
-/// The parser of record formats, defined here so that it can run in constant evaluation as well
-/// as at run time: a literal format can be checked while the program is compiled.
+/// Internal: the parser of record formats, defined in a header so that it runs in constant
+/// evaluation as well as at run time, for the compile-time check of literal formats.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "fixedtext/detail/parse_tree.hpp"
 #include "fixedtext/edit_settings.hpp"
-#include "fixedtext/format_notation.hpp"
 
 namespace fixedtext::detail {
 

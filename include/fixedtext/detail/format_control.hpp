@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 /// @file
-/// Format control: the cursor of one statement over a parsed record format. It decides which data
-/// descriptor serves each item, which control descriptors come on the way, and when a format
-/// reversion starts a new record; it never fails the statement itself, it says why an item cannot
-/// be served. Every step is usable in constant evaluation, so that the items of a literal format
-/// can be walked while the program compiles: the header is installed for that check
-/// (format_check.hpp), and is no interface for programs to call.
+/// Internal: format control, the cursor of one statement over a parsed record format. It decides
+/// which data descriptor serves each item, which control descriptors come on the way, and when a
+/// format reversion starts a new record; it never fails the statement itself, it says why an item
+/// cannot be served. Installed only because the compile-time check of literal formats
+/// (detail/format_check.hpp) walks it in constant evaluation; no part of the interface.
 #pragma once
 
 #include <array>
@@ -13,9 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "fixedtext/format_notation.hpp"
+#include "fixedtext/detail/parse_tree.hpp"
 
-namespace fixedtext {
+namespace fixedtext::detail {
 
 /// What format control asks of the statement next.
 enum class control_outcome : std::uint8_t {
@@ -210,4 +209,4 @@ FIXEDTEXT_CONSTEXPR_PARSE control_step format_control::walk(bool item_remains) {
     }
 }
 
-}  // namespace fixedtext
+}  // namespace fixedtext::detail

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
 /// @file
-/// Record-format notation: the text "(2F16.6)" parsed once into a compact, flat tree. The parser is
-/// usable in constant evaluation (its definition is in fixedtext/format_parser.hpp), so a
-/// literal format can be checked when the program is compiled.
+/// Internal: the flat tree that "(2F16.6)" is parsed into. Installed only because the compile-time
+/// check of literal formats (detail/format_check.hpp) builds it; no part of the interface.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 #include <version>
@@ -27,7 +25,7 @@
 #define FIXEDTEXT_COMPILE_TIME_CHECKS 0
 #endif
 
-namespace fixedtext {
+namespace fixedtext::detail {
 
 /// The kind of a node of a parsed record format.
 enum class descriptor_kind : std::uint8_t {
@@ -204,10 +202,4 @@ struct parse_outcome {
     format_failure failure;  ///< valid when !ok
 };
 
-/// Pure: never ends the process; the statement that meets a failure does.
-parse_outcome parse_record_format(std::string_view text);
-
-/// The three lines of a format failure: message, excerpt of the format, caret line (no final LF).
-std::string format_failure_text(std::string_view format_text, const format_failure& failure);
-
-}  // namespace fixedtext
+}  // namespace fixedtext::detail

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 /// @file
-/// Which item kinds each data descriptor takes, and the type names a mismatch reports. One
-/// definition serves the statement at run time and the check of a literal format at compile time.
+/// Internal: which item kinds each data descriptor takes, and the type names a mismatch reports.
+/// One definition serves the statement at run time and the check of a literal format at compile
+/// time.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "fixedtext/format_notation.hpp"
+#include "fixedtext/detail/parse_tree.hpp"
 #include "fixedtext/item.hpp"
 
 namespace fixedtext::detail {
@@ -62,19 +62,6 @@ constexpr item_kind kind_needed(descriptor_kind descriptor) {
 /// The type name a descriptor takes, or nullptr when it takes every kind (G).
 constexpr const char* type_needed(descriptor_kind descriptor) {
     return kinds_taken(descriptor) == ~0u ? nullptr : item_type_name(kind_needed(descriptor));
-}
-
-/// "Expected REAL for item 2 in formatted transfer, got INTEGER", the caret at the descriptor.
-inline format_failure mismatch_failure(const format_node& node, item_kind given, std::int32_t item_number) {
-    format_failure failure;
-    failure.message = format_message("Expected ");
-    failure.message += type_needed(node.kind);
-    failure.message += " for item ";
-    failure.message += std::to_string(item_number);
-    failure.message += " in formatted transfer, got ";
-    failure.message += item_type_name(given);
-    failure.caret = node.source_position - 1;
-    return failure;
 }
 
 }  // namespace fixedtext::detail
