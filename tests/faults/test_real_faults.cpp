@@ -762,7 +762,7 @@ TEST_F(system_call_table_faults, written_regular_file_is_synced_at_close_unless_
 TEST_F(system_call_table_faults, write_back_starts_early_for_a_regular_file_synced_at_close) {
     constexpr int records = 480000;  // 25 bytes each: 12 MB
     string expected;
-    char record[32];
+    char record[40];  // room for any int, so that no build sees a truncation
     for (int i = 0; i < records; ++i) {
         std::snprintf(record, sizeof record, "%8d%8d%8d\n", i, i, i);
         expected += record;
