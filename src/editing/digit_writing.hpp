@@ -14,11 +14,30 @@ inline void fill(char* out, std::int64_t count, char c) {
     if (count > 0) std::memset(out, c, static_cast<std::size_t>(count));
 }
 
-// Digits of v > 0.
-inline int decimal_digit_count(std::uint64_t v) {
+// The decimal digits of v ("0" has one). v | 1 has as many digits as v: a power of ten is even.
+[[gnu::always_inline]] inline int decimal_digit_count(std::uint64_t v) {
+    const std::uint64_t odd = v | 1;
     const int guess =
-        static_cast<int>((std::bit_width(v) * 1233) >> 12);  // 1233 / 4096 < log10(2): floor or ceiling of log10
-    return guess + (v >= powers_of_ten[static_cast<std::size_t>(guess)] ? 1 : 0);
+        static_cast<int>((std::bit_width(odd) * 1233) >> 12);  // 1233 / 4096 < log10(2): floor or ceiling of log10
+    return guess + (odd >= powers_of_ten[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
+// Blanks over out[0, width) in overlapping whole words: the fields' widths vary per call.
+[[gnu::always_inline]] inline void fill_blanks(char* out, std::int64_t width) {
+    static constexpr char blank_run[17] = "                ";
+    const auto n = static_cast<std::size_t>(width);
+    if (width >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(out + i, blank_run, 16);
+        std::memcpy(out + n - 16, blank_run, 16);
+    } else if (width >= 8) {
+        std::memcpy(out, blank_run, 8);
+        std::memcpy(out + n - 8, blank_run, 8);
+    } else if (width >= 4) {
+        std::memcpy(out, blank_run, 4);
+        std::memcpy(out + n - 4, blank_run, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) out[i] = ' ';
+    }
 }
 
 // Writes the last `count` digits of v, zeros in front, so that they end just before `end`: two

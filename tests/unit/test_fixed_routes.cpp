@@ -97,8 +97,9 @@ TEST(fixed_routes, digit_writer_and_digit_count_agree_with_plain_loops) {
     }
     std::mt19937_64 random(5);
     for (int i = 0; i < 2000; ++i) values.push_back(random() >> (random() % 64));
+    // "0" has one digit, as every caller writes it.
+    EXPECT_EQ(decimal_digit_count(0), 1);
     for (const std::uint64_t v : values) {
-        if (v == 0) continue;
         const int count = static_cast<int>(std::to_string(v).size());
         EXPECT_EQ(decimal_digit_count(v), count) << v;
         // Exactly its digits, with zeros in front, and cut to the last digits.

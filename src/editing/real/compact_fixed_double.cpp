@@ -18,6 +18,7 @@
 #include "editing/real/fixed_routes.hpp"
 #include "editing/real/real_routes.hpp"
 #include "editing/real/significant_digits.hpp"
+#include "editing/real/wide_product.hpp"
 
 namespace fixedtext {
 namespace {
@@ -27,7 +28,7 @@ using detail::compact_fixed_widest;
 using fixed_double_fallback = detail::real_fallback<double>;
 
 #ifdef __SIZEOF_INT128__
-__extension__ using wide = unsigned __int128;
+using wide = detail::uint128;
 
 constexpr int fraction_bits = 52;
 constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << fraction_bits) - 1;
@@ -107,13 +108,13 @@ bool scale_exactly(std::uint64_t bits, std::int32_t d, rounding_mode mode, wide&
 
 constexpr wide sixty_four_bit_digits_limit = wide_power_of_ten(detail::most_quick_digits);
 
-// Any field Fw.d of `scaled` units of 10^-d: asterisks when it does not fit; 0 for more than 19
-// digits in a field that could hold them.
+// Any field Fw.d of `scaled` units of 10^-d: asterisks when it does not fit; declined for more
+// than 19 digits in a field that could hold them.
 [[gnu::noinline]] std::size_t place_any(char* out, std::int32_t w, std::int32_t d, bool negative, wide scaled,
                                         char point) {
     const std::int64_t room = detail::room_before_point(w, d, negative);
     if (scaled >= sixty_four_bit_digits_limit) {
-        if (room + d > detail::most_quick_digits) return 0;
+        if (room + d > detail::most_quick_digits) return detail::declined;
         detail::fill(out, w, '*');
         return static_cast<std::size_t>(w);
     }
@@ -168,7 +169,7 @@ constexpr char point_of(const edit_settings& settings) { return settings.decimal
     wide scaled = 0;
     if (scale_exactly(bits, d, settings.rounding, scaled)) {
         const std::size_t length = place_any(out, w, d, (bits >> 63) != 0, scaled, point_of(settings));
-        if (length != 0) return length;
+        if (length != detail::declined) return length;
     }
     return fallback(out, value, descriptor, settings);
 }

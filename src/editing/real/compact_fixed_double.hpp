@@ -47,8 +47,8 @@ inline fixed_double_editor compact_fixed_editor_for(std::int32_t w, std::int32_t
 #endif
 }
 
-// The compact route alone: the field, or 0 with nothing written when the shape, the settings or
-// the value lie outside it.
+// The compact route alone: the field, or `declined` with nothing written when the shape, the
+// settings or the value lie outside it.
 std::size_t edit_fixed_compactly(char* out, double value, std::int32_t w, std::int32_t d,
                                  const edit_settings& settings);
 

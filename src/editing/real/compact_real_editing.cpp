@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The compact route of real editing, tried first: the common shapes of E, D, ES, EN and G without
 // Ee, rounded halfway away from zero, of zero and the magnitudes in [2^-34, 2^34)
-// (detail/compact_reals.hpp). One editor per form, width and decimals, chosen through a table made
-// at compile time, so that the layout is all constants. What an editor declines (0), and every
+// (editing/real/compact_reals.hpp). One editor per form, width and decimals, chosen through a table made
+// at compile time, so that the layout is all constants. What an editor declines, and every
 // other field, goes the general way (quick, then exact), which writes the same fields.
 #include <algorithm>
 #include <array>
@@ -88,9 +88,9 @@ template <std::int32_t Before, std::int32_t W, std::int32_t D>
     constexpr std::int32_t end = W - 4;
     constexpr std::int32_t point = end - D - 1;
     if constexpr (W < bare) {
-        return 0;
+        return detail::declined;
     } else {
-        if (W < bare + (sign != 0 ? 1 : 0)) return 0;
+        if (W < bare + (sign != 0 ? 1 : 0)) return detail::declined;
         const char sign_or_blank = choose(sign != 0, sign, ' ');
         std::memset(out, ' ', W);
         put_exponent(out + end, marks.letter, x);
@@ -121,7 +121,7 @@ template <typename Real, std::int32_t Before, std::int32_t W, std::int32_t D>
     std::int32_t x = 0;
     if (v.m != 0) {
         std::int32_t exponent = 0;
-        if (!round_significant<Real, Before + D>(v, digits, exponent)) return 0;
+        if (!round_significant<Real, Before + D>(v, digits, exponent)) return detail::declined;
         x = exponent + 1 - Before;
     }
     return place_exponent_form<Before, W, D>(out, digits, x, sign_of(v, marks), marks);
@@ -134,11 +134,11 @@ template <typename Real, std::int32_t W, std::int32_t D>
     std::uint64_t digits = 0;
     std::int32_t x = 0;
     if (v.m != 0) {
-        if (!detail::in_compact_domain(v)) return 0;
+        if (!detail::in_compact_domain(v)) return detail::declined;
         const std::int32_t exponent = detail::compact_exponent(v);
         // Offset to make the division a floor: the domain's exponents lie above -12.
         x = (exponent + 12) / 3 * 3 - 12;
-        if (!detail::round_compactly<single<Real>, D + 3>(v, exponent, D - x, digits)) return 0;
+        if (!detail::round_compactly<single<Real>, D + 3>(v, exponent, D - x, digits)) return detail::declined;
         // A carry to 1000 is 1 with the exponent up by 3.
         if (digits == power_of_ten(D + 3)) {
             digits = power_of_ten(D);
@@ -148,7 +148,7 @@ template <typename Real, std::int32_t W, std::int32_t D>
     const std::uint64_t lead = digits / power_of_ten(D);
     const std::int32_t before = 1 + (lead >= 10 ? 1 : 0) + (lead >= 100 ? 1 : 0);
     const char sign = sign_of(v, marks);
-    if (W < D + 5 + before + (sign != 0 ? 1 : 0)) return 0;
+    if (W < D + 5 + before + (sign != 0 ? 1 : 0)) return detail::declined;
     constexpr std::int32_t point = W - 5 - D;
     std::memset(out, ' ', W);
     put_exponent(out + W - 4, 'E', x);
@@ -182,7 +182,7 @@ template <typename Real, std::int32_t W, std::int32_t D>
     if (v.m == 0) {
         // 0 with D - 1 decimals.
         const std::int32_t needed = sign_width + D;
-        if (fixed_width < needed) return 0;
+        if (fixed_width < needed) return detail::declined;
         const bool zero = fixed_width > needed;
         std::memset(out, ' ', W);
         std::memset(out + fixed_width - (D - 1), '0', D - 1);
@@ -193,19 +193,19 @@ template <typename Real, std::int32_t W, std::int32_t D>
     }
     std::uint64_t digits = 0;
     std::int32_t exponent = 0;
-    if (!round_significant<Real, D>(v, digits, exponent)) return 0;
+    if (!round_significant<Real, D>(v, digits, exponent)) return detail::declined;
     const std::int32_t q = exponent + 1;
     if (q < 0 || q > D) return place_exponent_form<0, W, D>(out, digits, q, sign, marks);
     // The digits are those of the fixed part too: rounded at its last decimal, D - q. After a
     // carry the value is 10^exponent, whose rounding one place further left is itself.
     const std::int32_t needed = sign_width + D + 1;
-    if (fixed_width < needed) return 0;
+    if (fixed_width < needed) return detail::declined;
     char chars[16] = {};
     put_digits<D>(chars + D, digits);
-    detail::compact_wide word = 0;
+    detail::uint128 word = 0;
     std::memcpy(&word, chars, 16);
-    const detail::compact_wide integer_part = word & ((detail::compact_wide{1} << (8 * q)) - 1);
-    word = integer_part | (detail::compact_wide{static_cast<unsigned char>(marks.point)} << (8 * q)) |
+    const detail::uint128 integer_part = word & ((detail::uint128{1} << (8 * q)) - 1);
+    word = integer_part | (detail::uint128{static_cast<unsigned char>(marks.point)} << (8 * q)) |
            ((word - integer_part) << 8);
     std::memset(out, ' ', W);
     std::memcpy(out + fixed_width - D - 1, &word, D + 1);
@@ -260,7 +260,7 @@ std::size_t shape_editor(char* out, Real value, const real_descriptor& descripto
     } else {
         length = general_shape<Real, W, D>(out, value, marks);
     }
-    if (length != 0) [[likely]]
+    if (length != detail::declined) [[likely]]
         return length;
     return next(out, value, descriptor, settings);
 }
@@ -374,17 +374,15 @@ detail::real_field_editor<double> detail::real_editor_for(const real_descriptor&
     return editor_for<double>(descriptor, settings);
 }
 
-std::size_t detail::edit_real_compactly(char* out, float value, const real_descriptor& descriptor,
+template <typename Real>
+std::size_t detail::edit_real_compactly(char* out, Real value, const real_descriptor& descriptor,
                                         const edit_settings& settings) {
-    if (descriptor.form == real_form::fixed) return 0;
-    return editor_for<float>(descriptor, settings)(out, value, descriptor, settings, write_nothing<float>);
+    if (descriptor.form == real_form::fixed) return declined;
+    return editor_for<Real>(descriptor, settings)(out, value, descriptor, settings, write_nothing<Real>);
 }
 
-std::size_t detail::edit_real_compactly(char* out, double value, const real_descriptor& descriptor,
-                                        const edit_settings& settings) {
-    if (descriptor.form == real_form::fixed) return 0;
-    return editor_for<double>(descriptor, settings)(out, value, descriptor, settings, write_nothing<double>);
-}
+template std::size_t detail::edit_real_compactly(char*, float, const real_descriptor&, const edit_settings&);
+template std::size_t detail::edit_real_compactly(char*, double, const real_descriptor&, const edit_settings&);
 
 std::size_t edit_real(char* out, float value, const real_descriptor& descriptor, const edit_settings& settings) {
     return editor_for<float>(descriptor, settings)(out, value, descriptor, settings, detail::general_real_route<float>);

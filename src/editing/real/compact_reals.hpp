@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "editing/digit_tables.hpp"
+#include "editing/real/wide_product.hpp"
 
 namespace fixedtext::detail {
 
@@ -38,7 +39,6 @@ inline constexpr bool compact_reals_available = false;
 #endif
 
 #ifdef __SIZEOF_INT128__
-__extension__ using compact_wide = unsigned __int128;
 
 // The binary exponents b of the domain, 2^b <= |v| < 2^(b + 1).
 inline constexpr std::int32_t least_compact_binade = -34;
@@ -49,8 +49,8 @@ inline constexpr std::int32_t most_compact_digits = 17;
 // 5^27 is the largest power of five below 2^64.
 inline constexpr std::int32_t most_compact_five_power = 27;
 
-constexpr compact_wide compact_power(compact_wide base, std::int32_t exponent) {
-    compact_wide result = 1;
+constexpr uint128 compact_power(uint128 base, std::int32_t exponent) {
+    uint128 result = 1;
     for (std::int32_t i = 0; i < exponent; ++i) result *= base;
     return result;
 }
@@ -73,10 +73,10 @@ constexpr compact_binade compact_binade_of(std::int32_t b) {
     while (power_of_ten_within(k + 1, b)) ++k;
     // 10^(k + 1) / 2^(b - 63), rounded up, in 128 bits: b - 63 lies below -29 on the domain.
     const std::int32_t j = k + 1;
-    const compact_wide numerator = compact_power(10, j > 0 ? j : 0) * compact_power(2, compact_top_bit - b);
-    const compact_wide denominator = compact_power(10, j < 0 ? -j : 0);
-    const compact_wide at = (numerator + denominator - 1) / denominator;
-    const compact_wide limit = ~std::uint64_t{0};
+    const uint128 numerator = compact_power(10, j > 0 ? j : 0) * compact_power(2, compact_top_bit - b);
+    const uint128 denominator = compact_power(10, j < 0 ? -j : 0);
+    const uint128 at = (numerator + denominator - 1) / denominator;
+    const uint128 limit = ~std::uint64_t{0};
     return {k, static_cast<std::uint64_t>(at < limit ? at : limit)};
 }
 
@@ -103,9 +103,9 @@ struct compact_multiplier {
 
 inline constexpr std::int32_t least_compact_scale = -greatest_compact_exponent;
 
-constexpr std::int32_t bit_count(compact_wide x) {
+constexpr std::int32_t bit_count(uint128 x) {
     std::int32_t bits = 0;
-    while (bits < 128 && (compact_wide{1} << bits) <= x) ++bits;
+    while (bits < 128 && (uint128{1} << bits) <= x) ++bits;
     return bits;
 }
 
@@ -114,7 +114,7 @@ static constexpr std::array<compact_multiplier, most_compact_five_power - least_
         std::array<compact_multiplier, most_compact_five_power - least_compact_scale + 1> table{};
         for (std::int32_t p = least_compact_scale; p <= most_compact_five_power; ++p) {
             compact_multiplier& entry = table[static_cast<std::size_t>(p - least_compact_scale)];
-            const compact_wide five = compact_power(5, p < 0 ? -p : p);
+            const uint128 five = compact_power(5, p < 0 ? -p : p);
             const std::int32_t bits = bit_count(five);
             if (p >= 0) {
                 const std::int32_t z = 64 - bits;
@@ -122,7 +122,7 @@ static constexpr std::array<compact_multiplier, most_compact_five_power - least_
             } else {
                 // 2^K / 5^-p lies in (2^63, 2^64) for K = 63 + its bits.
                 const std::int32_t k = 63 + bits;
-                const compact_wide factor = ((compact_wide{1} << k) + five - 1) / five;
+                const uint128 factor = ((uint128{1} << k) + five - 1) / five;
                 entry = {static_cast<std::uint64_t>(factor), k - p};
             }
         }
@@ -221,7 +221,7 @@ template <bool Single, std::int32_t MostDigits>
 [[gnu::always_inline]] inline bool round_compactly(const compact_value& v, std::int32_t exponent, std::int32_t p,
                                                    std::uint64_t& out) {
     const compact_multiplier& entry = compact_multipliers[static_cast<std::size_t>(p - least_compact_scale)];
-    const compact_wide product = compact_wide{v.m} * entry.factor;
+    const uint128 product = uint128{v.m} * entry.factor;
     // The lower word adds less than one unit of the upper one.
     const auto upper = static_cast<std::uint64_t>(product >> 64);
     const std::int32_t t = entry.shift - v.b - 1;
@@ -237,9 +237,9 @@ template <bool Single, std::int32_t MostDigits>
             const std::uint64_t margin = rounded * ((half >> std::min(shift, 63)) + 2);
             if (rest - (half - margin) < 2 * margin + rounded) return false;
         } else {
-            const compact_wide full_half = compact_wide{half} << 64;
-            const compact_wide full_rest = (compact_wide{rest} << 64) | static_cast<std::uint64_t>(product);
-            const compact_wide margin = rounded * ((full_half >> shift) + 1);
+            const uint128 full_half = uint128{half} << 64;
+            const uint128 full_rest = (uint128{rest} << 64) | static_cast<std::uint64_t>(product);
+            const uint128 margin = rounded * ((full_half >> shift) + 1);
             if (full_rest - (full_half - margin) < 2 * margin + rounded) return false;
         }
     }

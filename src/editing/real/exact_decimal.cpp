@@ -44,12 +44,6 @@ bool rounds_up(rounding_mode mode, bool negative, char discarded, bool rest_nonz
 
 }  // namespace
 
-int decimal_digit_count(std::uint64_t v) {
-    int count = 1;
-    for (; v >= 10; v /= 10) ++count;
-    return count;
-}
-
 exact_digits::exact_digits(float value) {
     const single_parts parts(value);
     negative_ = parts.negative();

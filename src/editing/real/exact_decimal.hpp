@@ -8,12 +8,10 @@
 
 #include <cstdint>
 
+#include "editing/digit_writing.hpp"
 #include "fixedtext/edit_settings.hpp"
 
 namespace fixedtext::detail {
-
-// The decimal digits of v ("0" has one).
-int decimal_digit_count(std::uint64_t v);
 
 // A double's exact value has at most 767 significant digits, and at most 309 before the point
 // with 52 after it; a generated group of nine digits can overshoot by eight.

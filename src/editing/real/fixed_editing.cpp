@@ -14,6 +14,7 @@
 #include "editing/real/decimal_conversion.hpp"
 #include "editing/real/fixed_routes.hpp"
 #include "editing/real/single_bits.hpp"
+#include "editing/real/special_fields.hpp"
 #include "failure/contract.hpp"
 #include "fixedtext/field_editing.hpp"
 
@@ -32,25 +33,6 @@ constexpr std::string_view fixed_contract = "F editing needs a width of at least
 // product, shift is at least 1.
 constexpr std::uint64_t round_scaled(std::uint64_t scaled, int shift) {
     return (scaled >> shift) + ((scaled >> (shift - 1)) & 1u);
-}
-
-void write_special_field(char* out, std::int32_t w, bool is_nan, bool negative) {
-    if (w < 3) {
-        fill(out, w, '*');
-    } else if (is_nan) {
-        fill(out, w - 3, ' ');
-        std::memcpy(out + (w - 3), "NaN", 3);
-    } else if (w == 3) {
-        std::memcpy(out, negative ? "***" : "Inf", 3);
-    } else if (w <= 8) {
-        fill(out, w - 4, ' ');
-        out[w - 4] = negative ? '-' : '+';
-        std::memcpy(out + (w - 3), "Inf", 3);
-    } else {
-        fill(out, w - 9, ' ');
-        out[w - 9] = negative ? '-' : '+';
-        std::memcpy(out + (w - 8), "Infinity", 8);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -281,7 +263,7 @@ void edit_finite_apart(char* out, single_parts v, std::int32_t w, std::int32_t d
 [[gnu::noinline]] void edit_declined(char* out, float value, std::int32_t w, std::int32_t d) {
     const single_parts v(value);
     if (!v.finite()) {
-        write_special_field(out, w, v.is_nan(), v.negative());
+        detail::write_special_field(out, w, v.is_nan(), v.negative(), sign_mode::suppress);
         return;
     }
     edit_finite_apart(out, v, w, d);

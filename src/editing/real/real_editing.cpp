@@ -6,13 +6,15 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <limits>
+#include <optional>
 #include <utility>
 
 #include "editing/digit_tables.hpp"
+#include "editing/digit_writing.hpp"
 #include "editing/real/exact_decimal.hpp"
 #include "editing/real/real_routes.hpp"
 #include "editing/real/significant_digits.hpp"
+#include "editing/real/special_fields.hpp"
 #include "fixedtext/field_editing.hpp"
 
 namespace fixedtext {
@@ -20,15 +22,12 @@ namespace {
 
 using detail::binary_magnitude;
 using detail::exact_digits;
+using detail::fill;
 using detail::powers_of_ten;
 using detail::rounded_decimal;
 
 // 309 digits before the point of the largest double, one more for a carry.
 constexpr std::int64_t most_integer_digits = 310;
-
-void fill(char* out, std::int64_t count, char c) {
-    if (count > 0) std::memset(out, c, static_cast<std::size_t>(count));
-}
 
 std::size_t asterisks(char* out, std::int32_t w) {
     // A field of width 0 that cannot be written at all still shows that it failed.
@@ -62,8 +61,13 @@ struct field_marks {
 
 std::int64_t sign_width(const field_marks& marks) { return marks.sign != 0 ? 1 : 0; }
 
+// The length of a field the exact route laid out, or too_narrow when its value does not fit (the
+// field is then asterisks).
+using field_length = std::optional<std::size_t>;
+inline constexpr std::nullopt_t too_narrow = std::nullopt;
+
 // Lays out blanks, sign and the optional zero before the point for a field of `needed`
-// characters without that zero. Returns the field's width, or 0 when it does not fit in w.
+// characters without that zero. Its width is 0 when it does not fit in w.
 struct field_start {
     std::int64_t width;
     std::int64_t blanks;
@@ -87,13 +91,13 @@ char* write_start(char* out, const field_start& start, const field_marks& marks)
 }
 
 // F: r is the magnitude rounded at place d + k; the field shows r * 10^k with d decimals.
-std::size_t place_fixed(char* out, std::int32_t w, std::int32_t d, std::int32_t k, const rounded_decimal& r,
-                        const field_marks& marks) {
+field_length place_fixed(char* out, std::int32_t w, std::int32_t d, std::int32_t k, const rounded_decimal& r,
+                         const field_marks& marks) {
     const std::int64_t integer_places = r.count == 0 ? 0 : std::int64_t{r.exponent} + k;
     const std::int64_t before = std::max<std::int64_t>(0, integer_places);
     const std::int64_t needed = sign_width(marks) + before + 1 + d;
     const field_start start = start_field(w, needed, before == 0);
-    if (start.width == 0) return 0;
+    if (start.width == 0) return too_narrow;
     char* p = write_start(out, start, marks);
     p = copy_places(p, r, 0, before);
     *p++ = marks.point;
@@ -139,13 +143,13 @@ void write_exponent(char* out, const exponent_part& x, std::int64_t width) {
     for (std::int64_t i = digits - 1; i >= 0; --i, rest /= 10) out[i] = static_cast<char>('0' + rest % 10);
 }
 
-std::size_t place_exponent_form(char* out, std::int32_t w, const rounded_decimal& r, const mantissa_layout& layout,
-                                const exponent_part& x, const field_marks& marks) {
+field_length place_exponent_form(char* out, std::int32_t w, const rounded_decimal& r, const mantissa_layout& layout,
+                                 const exponent_part& x, const field_marks& marks) {
     const std::int64_t exponent_length = exponent_width(x);
-    if (exponent_length == 0) return 0;
+    if (exponent_length == 0) return too_narrow;
     const std::int64_t needed = sign_width(marks) + layout.before + 1 + layout.zeros + layout.after + exponent_length;
     const field_start start = start_field(w, needed, layout.before == 0);
-    if (start.width == 0) return 0;
+    if (start.width == 0) return too_narrow;
     char* p = write_start(out, start, marks);
     p = copy_places(p, r, 0, layout.before);
     *p++ = marks.point;
@@ -156,26 +160,12 @@ std::size_t place_exponent_form(char* out, std::int32_t w, const rounded_decimal
     return static_cast<std::size_t>(start.width);
 }
 
-std::size_t special_field(char* out, bool is_nan, bool negative, std::int32_t w, const edit_settings& settings) {
-    if (w > 0) {
-        const float special =
-            is_nan ? std::numeric_limits<float>::quiet_NaN()
-                   : (negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity());
-        edit_fixed(out, special, w, 0);
-        return static_cast<std::size_t>(w);
-    }
-    const char* text = is_nan ? "NaN" : negative ? "-Inf" : settings.sign == sign_mode::plus ? "+Inf" : "Inf";
-    const std::size_t length = std::strlen(text);
-    std::memcpy(out, text, length);
-    return length;
-}
-
 // E and D under the scale factor k: d + k significant digits for k <= 0 (k above -d), d + 1 for
 // k > 0 (k below d + 2).
-std::size_t edit_exponent(char* out, exact_digits& source, std::int32_t w, std::int32_t d, std::int32_t e, char letter,
-                          const edit_settings& settings, const field_marks& marks) {
+field_length edit_exponent(char* out, exact_digits& source, std::int32_t w, std::int32_t d, std::int32_t e, char letter,
+                           const edit_settings& settings, const field_marks& marks) {
     const std::int32_t k = settings.scale;
-    if (k <= 0 ? k <= -d : k >= d + 2) return 0;
+    if (k <= 0 ? k <= -d : k >= d + 2) return too_narrow;
     rounded_decimal r;
     if (source.is_zero()) {
         const mantissa_layout layout = k <= 0 ? mantissa_layout{0, -k, d + k} : mantissa_layout{1, 0, d - k + 1};
@@ -189,8 +179,8 @@ std::size_t edit_exponent(char* out, exact_digits& source, std::int32_t w, std::
 
 std::int32_t engineering_digits_before_point(std::int32_t q) { return ((q - 1) % 3 + 3) % 3 + 1; }
 
-std::size_t edit_engineering(char* out, exact_digits& source, std::int32_t w, std::int32_t d, std::int32_t e,
-                             const edit_settings& settings, const field_marks& marks) {
+field_length edit_engineering(char* out, exact_digits& source, std::int32_t w, std::int32_t d, std::int32_t e,
+                              const edit_settings& settings, const field_marks& marks) {
     rounded_decimal r;
     if (source.is_zero()) return place_exponent_form(out, w, r, {1, 0, d}, {0, 'E', e}, marks);
     const std::int32_t before = engineering_digits_before_point(source.exponent());
@@ -201,10 +191,10 @@ std::size_t edit_engineering(char* out, exact_digits& source, std::int32_t w, st
                                marks);
 }
 
-std::size_t edit_general(char* out, exact_digits& source, std::int32_t w, std::int32_t d, std::int32_t e,
-                         const edit_settings& settings, const field_marks& marks) {
+field_length edit_general(char* out, exact_digits& source, std::int32_t w, std::int32_t d, std::int32_t e,
+                          const edit_settings& settings, const field_marks& marks) {
     const std::int32_t trailing = e >= 0 ? e + 2 : 4;
-    if (w > 0 && w <= trailing) return 0;
+    if (w > 0 && w <= trailing) return too_narrow;
     const std::int32_t fixed_width = w > 0 ? w - trailing : 0;
     rounded_decimal r;
     std::int32_t decimals = d - 1;
@@ -214,9 +204,9 @@ std::size_t edit_general(char* out, exact_digits& source, std::int32_t w, std::i
         decimals = d - r.exponent;
         source.round_at_place(decimals, settings.rounding, r);
     }
-    const std::size_t length = place_fixed(out, fixed_width, decimals, 0, r, marks);
-    if (length == 0 || w == 0) return length;
-    fill(out + length, trailing, ' ');
+    const field_length length = place_fixed(out, fixed_width, decimals, 0, r, marks);
+    if (!length || w == 0) return length;
+    fill(out + *length, trailing, ' ');
     return static_cast<std::size_t>(w);
 }
 
@@ -289,28 +279,13 @@ constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
 
 static_assert(std::endian::native == std::endian::little, "the digit words are stored as little-endian");
 
-// Blanks over out[0, width) in overlapping whole words.
-[[gnu::always_inline]] inline void fill_blanks(char* out, std::int32_t width) {
-    static constexpr char blank_run[17] = "                ";
-    const auto n = static_cast<std::size_t>(width);
-    if (width >= 16) {
-        for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(out + i, blank_run, 16);
-        std::memcpy(out + n - 16, blank_run, 16);
-    } else if (width >= 8) {
-        std::memcpy(out, blank_run, 8);
-        std::memcpy(out + n - 8, blank_run, 8);
-    } else {
-        std::memset(out, ' ', n);
-    }
-}
-
 // Writing a field straight into its room from the end leftwards, after blanks over all of it:
 // a run of digits is stored in whole words ending where it ends, and what a word spills to the
 // left is blank padding or lies where a later piece goes. A word that would reach in front of the
 // field is not stored and the field is left to composed_field.
 class field_in_place {
 public:
-    field_in_place(char* out, std::int32_t width) : out_(out), at_(width) { fill_blanks(out, width); }
+    field_in_place(char* out, std::int32_t width) : out_(out), at_(width) { detail::fill_blanks(out, width); }
 
     void skip(std::int32_t count) { at_ -= count; }
     void put(char c) { out_[--at_] = c; }
@@ -359,12 +334,6 @@ private:
 };
 
 constexpr std::int32_t groups_for(std::int32_t digits) { return digits <= 8 ? 1 : digits <= 16 ? 2 : 3; }
-
-// Digits of v > 0.
-[[gnu::always_inline]] inline std::int32_t digit_count(std::uint64_t v) {
-    const auto guess = static_cast<std::size_t>((std::bit_width(v) * 1233) >> 12);  // floor or ceiling of log10
-    return static_cast<std::int32_t>(guess) + (v >= powers_of_ten[guess] ? 1 : 0);
-}
 
 // A field of at most `most` characters composed from its end leftwards in room with slack on
 // the left: each piece is stored with a fixed-size copy ending where it ends, and what spills
@@ -466,7 +435,7 @@ struct significand {
             return static_cast<std::size_t>(start.width);
         }
     }
-    if (start.width > composed_field::most || layout.zeros > composed_field::most_run) return 0;
+    if (start.width > composed_field::most || layout.zeros > composed_field::most_run) return detail::declined;
     composed_field composed;
     composed.put_exponent(x, exponent_length);
     composed.put_digits(shown, after);
@@ -483,12 +452,12 @@ struct significand {
 [[gnu::always_inline]] inline std::size_t place_units(char* out, std::int32_t w, std::int32_t trailing,
                                                       std::int32_t decimals, std::uint64_t units, std::int32_t groups,
                                                       const field_marks& marks) {
-    const std::int32_t count = units == 0 ? 0 : digit_count(units);
+    const std::int32_t count = units == 0 ? 0 : detail::decimal_digit_count(units);
     const std::int32_t before = std::max(0, count - decimals);
     const std::int32_t fixed_width = w > 0 ? w - trailing : 0;
     const field_start start = start_field(fixed_width, sign_width(marks) + before + 1 + decimals, before == 0);
     if (start.width == 0) return asterisks(out, w);
-    if (decimals > 23 || trailing > composed_field::most_run) return 0;
+    if (decimals > 23 || trailing > composed_field::most_run) return detail::declined;
     const auto width = static_cast<std::int32_t>(start.width) + (w > 0 ? trailing : 0);
     const digit_words shown = blank_padded(digits_of(units, groups), std::max(count, decimals));
     const digit_words leading = without_last(shown, decimals, before);
@@ -502,7 +471,7 @@ struct significand {
             return static_cast<std::size_t>(width);
         }
     }
-    if (width > composed_field::most) return 0;
+    if (width > composed_field::most) return detail::declined;
     composed_field composed;
     if (w > 0) composed.put_run(' ', trailing);
     composed.put_digits(shown, decimals);
@@ -515,10 +484,10 @@ struct significand {
 
 std::size_t quick_exponent(char* out, const quick_source& source, std::int32_t w, std::int32_t d, std::int32_t e,
                            char letter, std::int32_t k, const field_marks& marks) {
-    if (k <= 0 ? k <= -d : k >= d + 2) return 0;
+    if (k <= 0 ? k <= -d : k >= d + 2) return detail::declined;
     const std::int32_t n = k <= 0 ? d + k : d + 1;
     significand r{};
-    if (n > detail::most_quick_digits || !round_significant(source, n, r)) return 0;
+    if (n > detail::most_quick_digits || !round_significant(source, n, r)) return detail::declined;
     const mantissa_layout layout = k <= 0 ? mantissa_layout{0, -k, n} : mantissa_layout{k, 0, d + 1 - k};
     return place_digits_with_exponent(out, w, digits_of(r.digits, groups_for(n)), layout,
                                       {std::int64_t{r.q} - k, letter, e}, marks);
@@ -528,7 +497,7 @@ std::size_t quick_engineering(char* out, const quick_source& source, std::int32_
                               const field_marks& marks) {
     const std::int32_t before = engineering_digits_before_point(source.q);
     significand r{};
-    if (d + 3 > detail::most_quick_digits || !round_significant(source, before + d, r)) return 0;
+    if (d + 3 > detail::most_quick_digits || !round_significant(source, before + d, r)) return detail::declined;
     // A carry to a new leading digit leaves 1 and zeros, as many as the new layout shows.
     const std::int32_t rounded_before = engineering_digits_before_point(r.q);
     const std::uint64_t digits =
@@ -541,7 +510,7 @@ std::size_t quick_engineering(char* out, const quick_source& source, std::int32_
 // overwrite what lies under them), and its exponent part of two digits at `end`.
 void start_shape_field(char* out, std::int32_t end, std::int32_t groups, char letter, std::int32_t x) {
     if (end - 8 * groups >= 8) {
-        fill_blanks(out, end - 8 * groups);
+        detail::fill_blanks(out, end - 8 * groups);
     } else {
         std::memcpy(out, "        ", 8);
     }
@@ -566,7 +535,7 @@ std::size_t exponent_instance(char* out, const quick_source& source, std::int32_
     constexpr std::int32_t groups = groups_for(After);
     constexpr std::uint64_t after_unit = powers_of_ten[static_cast<std::size_t>(After)];
     significand r{};
-    if (!round_significant(source, n, r)) return 0;
+    if (!round_significant(source, n, r)) return detail::declined;
     const std::int32_t x = r.q - Before;
     const std::int32_t needed = (marks.sign != 0 ? 1 : 0) + n + 5;
     const std::int32_t end = w - 4;
@@ -630,7 +599,7 @@ std::size_t engineering_instance(char* out, const quick_source& source, std::int
     constexpr std::uint64_t after_unit = powers_of_ten[static_cast<std::size_t>(After)];
     const std::int32_t before = engineering_digits_before_point(source.q);
     significand r{};
-    if (!round_significant(source, before + After, r)) return 0;
+    if (!round_significant(source, before + After, r)) return detail::declined;
     // A carry to a new leading digit leaves 1 and zeros, as many as the new layout shows.
     const std::int32_t rounded_before = engineering_digits_before_point(r.q);
     const std::uint64_t digits =
@@ -682,14 +651,15 @@ std::size_t engineering_field(char* out, const quick_source& source, std::int32_
 std::size_t quick_general(char* out, const quick_source& source, std::int32_t w, std::int32_t d, std::int32_t e,
                           std::int32_t k, const field_marks& marks) {
     const std::int32_t trailing = e >= 0 ? e + 2 : 4;
-    if ((w > 0 && w <= trailing) || d > detail::most_quick_digits) return 0;
+    if ((w > 0 && w <= trailing) || d > detail::most_quick_digits) return detail::declined;
     significand r{};
-    if (!round_significant(source, d, r)) return 0;
+    if (!round_significant(source, d, r)) return detail::declined;
     if (r.q < 0 || r.q > d) return exponent_field(out, source, w, d, e, 'E', k, marks);
     const std::int32_t decimals = d - r.q;
     std::uint64_t units = r.digits;
     // After a carry the value is rounded again, one place further left.
-    if (r.q != source.q && !detail::round_scaled(source.v, source.q, decimals, source.mode, units)) return 0;
+    if (r.q != source.q && !detail::round_scaled(source.v, source.q, decimals, source.mode, units))
+        return detail::declined;
     return place_units(out, w, trailing, decimals, units, groups_for(d), marks);
 }
 
@@ -708,7 +678,7 @@ field_marks marks_of(bool negative, const edit_settings& settings) {
 // 0: the exact route must edit this field.
 template <typename Real>
 std::size_t edit_quickly(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings) {
-    if (value == 0) return 0;
+    if (value == 0) return detail::declined;
     const binary_magnitude v = detail::magnitude_of(value);
     const quick_source source{v, detail::decimal_exponent(v), settings.rounding};
     const field_marks marks = marks_of(v.negative, settings);
@@ -718,11 +688,11 @@ std::size_t edit_quickly(char* out, Real value, const real_descriptor& descripto
     switch (descriptor.form) {
         case real_form::fixed: {
             // Singles keep their own F routes.
-            if constexpr (sizeof(Real) == sizeof(float)) return 0;
+            if constexpr (sizeof(Real) == sizeof(float)) return detail::declined;
             std::uint64_t units = 0;
             if (source.q + d + k > detail::most_quick_digits ||
                 !detail::round_scaled(v, source.q, d + k, source.mode, units)) {
-                return 0;
+                return detail::declined;
             }
             return place_units(out, w, 0, d, units, 3, marks);
         }
@@ -734,17 +704,18 @@ std::size_t edit_quickly(char* out, Real value, const real_descriptor& descripto
             return quick_general(out, source, w, general_digits(descriptor, sizeof(Real) == sizeof(float)),
                                  descriptor.e, k, marks);
     }
-    return 0;
+    return detail::declined;
 }
 
 template <typename Real>
 std::size_t edit_exactly(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings) {
     const std::int32_t w = descriptor.w;
-    if (!std::isfinite(value)) return special_field(out, std::isnan(value), std::signbit(value), w, settings);
+    if (!std::isfinite(value))
+        return detail::write_special_field(out, w, std::isnan(value), std::signbit(value), settings.sign);
     exact_digits source(value);
     const field_marks marks = marks_of(source.negative(), settings);
     const std::int32_t d = descriptor.d;
-    std::size_t length = 0;
+    field_length length;
     switch (descriptor.form) {
         case real_form::fixed: {
             rounded_decimal r;
@@ -770,38 +741,36 @@ std::size_t edit_exactly(char* out, Real value, const real_descriptor& descripto
                                   descriptor.e, settings, marks);
             break;
     }
-    return length != 0 ? length : asterisks(out, w);
+    return length ? *length : asterisks(out, w);
 }
 
 template <typename Real>
 std::size_t edit_real_value(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings) {
     if (std::isfinite(value)) {
-        if (const std::size_t quick = edit_quickly(out, value, descriptor, settings); quick != 0) return quick;
+        if (const std::size_t quick = edit_quickly(out, value, descriptor, settings); quick != detail::declined)
+            return quick;
     }
     return edit_exactly(out, value, descriptor, settings);
 }
 
 }  // namespace
 
-std::size_t detail::edit_real_exactly(char* out, float value, const real_descriptor& descriptor,
+template <typename Real>
+std::size_t detail::edit_real_exactly(char* out, Real value, const real_descriptor& descriptor,
                                       const edit_settings& settings) {
     return edit_exactly(out, value, descriptor, settings);
 }
 
-std::size_t detail::edit_real_exactly(char* out, double value, const real_descriptor& descriptor,
+template <typename Real>
+std::size_t detail::edit_real_quickly(char* out, Real value, const real_descriptor& descriptor,
                                       const edit_settings& settings) {
-    return edit_exactly(out, value, descriptor, settings);
+    return std::isfinite(value) ? edit_quickly(out, value, descriptor, settings) : declined;
 }
 
-std::size_t detail::edit_real_quickly(char* out, float value, const real_descriptor& descriptor,
-                                      const edit_settings& settings) {
-    return std::isfinite(value) ? edit_quickly(out, value, descriptor, settings) : 0;
-}
-
-std::size_t detail::edit_real_quickly(char* out, double value, const real_descriptor& descriptor,
-                                      const edit_settings& settings) {
-    return std::isfinite(value) ? edit_quickly(out, value, descriptor, settings) : 0;
-}
+template std::size_t detail::edit_real_exactly(char*, float, const real_descriptor&, const edit_settings&);
+template std::size_t detail::edit_real_exactly(char*, double, const real_descriptor&, const edit_settings&);
+template std::size_t detail::edit_real_quickly(char*, float, const real_descriptor&, const edit_settings&);
+template std::size_t detail::edit_real_quickly(char*, double, const real_descriptor&, const edit_settings&);
 
 std::size_t real_field_room(const real_descriptor& descriptor, const edit_settings& settings) {
     if (descriptor.w > 0) return static_cast<std::size_t>(descriptor.w);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The editors of field shapes and their fallbacks as function pointers; the fallback of a compact
-// route held alone by the tests, which writes nothing, so that the route returns 0 for what it
-// declines.
+// The editors of field shapes and their fallbacks as function pointers; what a route returns for
+// a field it leaves to the next; the fallback of a compact route held alone by the tests, which
+// writes nothing, so that the route returns `declined` for what it declines.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,10 @@
 #include "fixedtext/real_editing.hpp"
 
 namespace fixedtext::detail {
+
+// What a route of real editing returns for a field that it leaves to the next route: no field
+// has length 0.
+inline constexpr std::size_t declined = 0;
 
 // The editor of one field shape: it writes the field, or hands a value it declines to the
 // fallback it is given (the general way here and in edit_real).
@@ -38,7 +42,7 @@ real_field_editor<double> real_editor_for(const real_descriptor& descriptor, con
 template <typename Real>
 std::size_t write_nothing(char* /*out*/, Real /*value*/, const real_descriptor& /*descriptor*/,
                           const edit_settings& /*settings*/) {
-    return 0;
+    return declined;
 }
 
 }  // namespace fixedtext::detail

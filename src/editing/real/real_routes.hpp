@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The routes of real editing on their own, for the tests that hold the compact and the quick one
-// to the exact one. The compact and the quick route return 0 for a field they leave to the next.
+// to the exact one. The compact and the quick route return `declined` for a field they leave to
+// the next; a field too narrow for its value is asterisks, whichever route finds it. Each is
+// defined for float and double.
 #pragma once
 
 #include <cstddef>
@@ -11,17 +13,14 @@
 
 namespace fixedtext::detail {
 
-std::size_t edit_real_exactly(char* out, float value, const real_descriptor& descriptor, const edit_settings& settings);
-std::size_t edit_real_exactly(char* out, double value, const real_descriptor& descriptor,
-                              const edit_settings& settings);
+template <typename Real>
+std::size_t edit_real_exactly(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings);
 
-std::size_t edit_real_quickly(char* out, float value, const real_descriptor& descriptor, const edit_settings& settings);
-std::size_t edit_real_quickly(char* out, double value, const real_descriptor& descriptor,
-                              const edit_settings& settings);
+template <typename Real>
+std::size_t edit_real_quickly(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings);
 
-std::size_t edit_real_compactly(char* out, float value, const real_descriptor& descriptor,
-                                const edit_settings& settings);
-std::size_t edit_real_compactly(char* out, double value, const real_descriptor& descriptor,
+template <typename Real>
+std::size_t edit_real_compactly(char* out, Real value, const real_descriptor& descriptor,
                                 const edit_settings& settings);
 
 }  // namespace fixedtext::detail

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Full products of 64-bit words, in 128-bit arithmetic where the compiler has it and from four
-// 32-bit products elsewhere (32-bit targets); the tests hold the two against each other.
+// 32-bit products elsewhere (32-bit targets); the tests hold the two against each other. The one
+// 128-bit integer type of real editing lives here too.
 #pragma once
 
 #include <cstdint>
 
 namespace fixedtext::detail {
+
+#ifdef __SIZEOF_INT128__
+__extension__ using uint128 = unsigned __int128;
+#endif
 
 struct unsigned_128 {
     std::uint64_t high;
@@ -28,8 +33,7 @@ constexpr unsigned_128 multiply_by_halves(std::uint64_t a, std::uint64_t b) {
 
 inline unsigned_128 multiply_wide(std::uint64_t a, std::uint64_t b) {
 #ifdef __SIZEOF_INT128__
-    __extension__ using wide = unsigned __int128;
-    const wide product = static_cast<wide>(a) * b;
+    const uint128 product = static_cast<uint128>(a) * b;
     return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
 #else
     return multiply_by_halves(a, b);
