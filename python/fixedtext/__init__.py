@@ -16,9 +16,7 @@ failing statement raises ``FormatError``; a file that cannot be opened raises th
 that ``open`` raises.
 """
 
-import mmap as _mmap
 import os as _os
-import stat as _stat
 
 import numpy as _np
 
@@ -140,25 +138,10 @@ def scan(text, fmt):
 _NATURAL = {"i": _np.dtype(_np.int64), "f": _np.dtype(_np.float64), "b": _np.dtype(_np.bool_)}
 
 
-def _mapped(file):
-    """The regular, non-empty file mapped read-only with its pages in place, or None: a mapping
-    costs no fresh memory to fault in, where reading it whole into bytes does."""
-    populate = getattr(_mmap, "MAP_POPULATE", None)
-    if populate is None:
-        return None
-    try:
-        status = _os.fstat(file.fileno())
-        if not _stat.S_ISREG(status.st_mode) or status.st_size <= 0:
-            return None
-        return _mmap.mmap(file.fileno(), status.st_size, flags=_mmap.MAP_SHARED | populate, prot=_mmap.PROT_READ)
-    except (OSError, ValueError):
-        return None
-
-
 def _text_of(fname, threads):
     if isinstance(fname, (str, bytes, _os.PathLike)):
         with open(fname, "rb") as file:
-            text = _mapped(file) if threads == 1 else _fixedtext.read_whole_file(file.fileno(), threads)
+            text = _fixedtext.read_whole_file(file.fileno(), threads) if threads > 1 else None
             return file.read() if text is None else text
     return _bytes_of(fname.read())
 
@@ -207,11 +190,7 @@ def loadtxt(fname, fmt, dtype=float, skiprows=0, max_rows=None, threads=1):
             raise TypeError(f"fixedtext.loadtxt: a field of dtype {field} cannot be read into")
         places.append(_fixedtext.field_place(offset, field.kind, field.itemsize))
     limit = len(text) + 1 if max_rows is None else max(int(max_rows), 0)
-    try:
-        rows, error = _fixedtext.load_records(text, fmt, layout, places, max(int(skiprows), 0), limit, threads)
-    finally:
-        if isinstance(text, _mmap.mmap):
-            text.close()
+    rows, error = _fixedtext.load_records(text, fmt, layout, places, max(int(skiprows), 0), limit, threads)
     if error is not None:
         raise error
     count = len(rows)

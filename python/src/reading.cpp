@@ -232,9 +232,9 @@ unsigned parts_for(std::size_t bytes, std::size_t threads) {
 
 // Reads one statement a row into the rows of an array of layout, skipping `skip` records first, at
 // most `limit` rows; gives back the array of the rows read and the exception of a failing
-// statement or None. The text is any buffer of bytes (a bytes object or a mapped file). A flat
-// format (one record a row) is read on up to `threads` threads, each over a part of the records;
-// the rows and the failure are those of one thread.
+// statement or None. The text is any buffer of bytes. A flat format (one record a row) is read on
+// up to `threads` threads, each over a part of the records; the rows and the failure are those of
+// one thread.
 py::tuple load_records(const py::buffer& text, const std::string& record_format, const py::dtype& layout,
                        const std::vector<field_place>& places, std::size_t skip, std::size_t limit,
                        std::size_t threads) {

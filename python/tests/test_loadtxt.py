@@ -1,7 +1,5 @@
 # SPDX-License-Identifier: MIT
 import io
-import os
-import threading
 
 import numpy as np
 import pytest
@@ -159,23 +157,3 @@ def test_a_field_refused_late_in_a_big_file_names_its_record(threads):
     with pytest.raises(fixedtext.FormatError) as raised:
         fixedtext.loadtxt(io.StringIO("skipped\n" + "\n".join(records)), "(I6,F8.1)", skiprows=1, threads=threads)
     assert raised.value.message.startswith("Bad value during floating-point read (record 123458, column 7)")
-
-
-def test_a_mapped_file_an_empty_file_and_a_pipe_read_alike(tmp_path):
-    text = b"skipped\n   1.500  -2.250\n  12.125   7\r\n      -0   1e3"
-    expected = fixedtext.loadtxt(io.BytesIO(text), "(2F8.3)", skiprows=1)
-    path = tmp_path / "table.txt"
-    path.write_bytes(text)
-    assert np.array_equal(fixedtext.loadtxt(path, "(2F8.3)", skiprows=1).view(np.uint8), expected.view(np.uint8))
-    with pytest.raises(fixedtext.FormatError, match="record 2, column 1"):
-        fixedtext.loadtxt(path, "(2I8)", skiprows=1)
-    (tmp_path / "empty.txt").write_bytes(b"")
-    assert fixedtext.loadtxt(tmp_path / "empty.txt", "(2F8.3)").shape == (0, 2)
-    pipe = tmp_path / "pipe"
-    os.mkfifo(pipe)
-    writer = threading.Thread(target=lambda: pipe.write_bytes(text))
-    writer.start()
-    try:
-        assert np.array_equal(fixedtext.loadtxt(pipe, "(2F8.3)", skiprows=1).view(np.uint8), expected.view(np.uint8))
-    finally:
-        writer.join()
