@@ -13,8 +13,8 @@
 #include "editing/digit_writing.hpp"
 #include "editing/real/decimal_conversion.hpp"
 #include "editing/real/fixed_routes.hpp"
+#include "editing/real/nonfinite_fields.hpp"
 #include "editing/real/single_bits.hpp"
-#include "editing/real/special_fields.hpp"
 #include "failure/contract.hpp"
 #include "fixedtext/field_editing.hpp"
 
@@ -263,7 +263,7 @@ void edit_finite_apart(char* out, single_parts v, std::int32_t w, std::int32_t d
 [[gnu::noinline]] void edit_declined(char* out, float value, std::int32_t w, std::int32_t d) {
     const single_parts v(value);
     if (!v.finite()) {
-        detail::write_special_field(out, w, v.is_nan(), v.negative(), sign_mode::suppress);
+        detail::write_nonfinite_field(out, w, v.is_nan(), v.negative(), sign_mode::suppress);
         return;
     }
     edit_finite_apart(out, v, w, d);

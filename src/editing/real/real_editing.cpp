@@ -12,9 +12,9 @@
 #include "editing/digit_tables.hpp"
 #include "editing/digit_writing.hpp"
 #include "editing/real/exact_decimal.hpp"
+#include "editing/real/nonfinite_fields.hpp"
 #include "editing/real/real_routes.hpp"
 #include "editing/real/significant_digits.hpp"
-#include "editing/real/special_fields.hpp"
 #include "fixedtext/field_editing.hpp"
 
 namespace fixedtext {
@@ -711,7 +711,7 @@ template <typename Real>
 std::size_t edit_exactly(char* out, Real value, const real_descriptor& descriptor, const edit_settings& settings) {
     const std::int32_t w = descriptor.w;
     if (!std::isfinite(value))
-        return detail::write_special_field(out, w, std::isnan(value), std::signbit(value), settings.sign);
+        return detail::write_nonfinite_field(out, w, std::isnan(value), std::signbit(value), settings.sign);
     exact_digits source(value);
     const field_marks marks = marks_of(source.negative(), settings);
     const std::int32_t d = descriptor.d;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "editing/real/special_fields.hpp"
+#include "editing/real/nonfinite_fields.hpp"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@
 
 namespace fixedtext::detail {
 
-std::size_t write_special_field(char* out, std::int32_t w, bool is_nan, bool negative, sign_mode sign) {
+std::size_t write_nonfinite_field(char* out, std::int32_t w, bool is_nan, bool negative, sign_mode sign) {
     if (w == 0) {
         const char* text = is_nan ? "NaN" : negative ? "-Inf" : sign == sign_mode::plus ? "+Inf" : "Inf";
         const std::size_t length = std::strlen(text);
