@@ -12,8 +12,8 @@ if(NOT FIXEDTEXT_PKG_CONFIG)
   message(FATAL_ERROR "the consumer tests need pkg-config (Debian: pkgconf)")
 endif()
 # A library built alone that two tests install is built once, by a setup test of its own:
-# fixedtext_shared_library_build(NAME CXX LINKAGE) defines the fixture consumer_library_NAME.
-function(fixedtext_shared_library_build name cxx linkage)
+# fixedtext_library_built_once(NAME CXX LINKAGE) defines the fixture consumer_library_NAME.
+function(fixedtext_library_built_once name cxx linkage)
   set(directory ${PROJECT_BINARY_DIR}/package/library-${name})
   add_test(NAME consumer_library_${name}
     COMMAND bash ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/consumer_test.sh library ${linkage} ${directory}
@@ -69,7 +69,7 @@ else()
   endif()
   set(gcc_shared_build ${PROJECT_BINARY_DIR}/package/library-gcc_shared)
   if(NOT gcc_build_tree_linkage STREQUAL "shared")
-    fixedtext_shared_library_build(gcc_shared ${FIXEDTEXT_GXX} shared)
+    fixedtext_library_built_once(gcc_shared ${FIXEDTEXT_GXX} shared)
   endif()
   if(gcc_build_tree_linkage STREQUAL "static")
     fixedtext_uses_library_build(consumer_installed_shared ${gcc_shared_build} consumer_library_gcc_shared)
